@@ -1,0 +1,288 @@
+#include "app/Form1.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <cstring>
+
+#include "app/Led.h"
+#include "app/Twips.h"
+#include "guard/CrashGuard.h"
+#include "lock/Stop1.h"
+#include "options/Form4.h"
+#include "platform/MessageBox.h"
+#include "platform/Session.h"
+#include "platform/Timer.h"
+#include "settings/OptionsState.h"
+#include "settings/Password.h"
+#include "settings/Settings.h"
+
+namespace app {
+namespace {
+Form1* g_instance = nullptr;
+
+const QString kTrayTip = QStringLiteral("KV System Lock v1.1");
+}  // namespace
+
+Form1* Form1::instance() { return g_instance; }
+
+Form1::Form1(QWidget* parent) : QMainWindow(parent) {
+    g_instance = this;
+    setWindowTitle(QStringLiteral("KTVR - Main"));
+    // Minimise box, no maximise box.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/pictures/ktvr32.xpm"));
+    icon.addFile(QStringLiteral(":/pictures/ktvr16.xpm"));
+    setWindowIcon(icon);
+    setFont(tahoma(9.75));
+    buildLayout();
+    buildMenus();
+    connectHandlers();
+}
+
+Form1::~Form1() {
+    if (g_instance == this) g_instance = nullptr;
+}
+
+void Form1::buildLayout() {
+    auto* client = new QWidget(this);
+    client->setFixedSize(px(5850), px(4320));
+    paintBackground(client, kTeal);
+    setCentralWidget(client);
+
+    Shape1 = new QFrame(client);
+    place(Shape1, -240, 0, 7335, 615);
+    paintBackground(Shape1, kLightGrey);
+    imgIcon1 = new QLabel(client);
+    place(imgIcon1, 0, 0, 495, 495);
+    imgIcon1->setPixmap(QPixmap(QStringLiteral(":/pictures/ktvr32.xpm")));
+    paintBackground(imgIcon1, kLightGrey);
+    Label1 = new QLabel(QStringLiteral("Kestrovane System Lock"), client);
+    place(Label1, 480, 120, 4935, 375);
+    Label1->setFont(tahoma(14.25, true));
+    paintText(Label1, kNavy, kLightGrey);
+    Label4 = new QLabel(QStringLiteral("Safe Mode Test"), client);
+    place(Label4, 3600, 120, 2175, 255);
+    Label4->hide();
+    Command1 = new QPushButton(QStringLiteral("Exit"), client);
+    place(Command1, 4560, 120, 1215, 375);
+    Command1->setToolTip(QStringLiteral("Exits the program."));
+    Line1 = new QFrame(client);
+    place(Line1, -960, 585, 8040, 30);
+    paintBackground(Line1, kNavy);
+
+    struct Picture {
+        QToolButton** button;
+        const char* caption;
+        const char* picture;
+        int left, top;
+        const char* tip;
+    };
+    const Picture pictures[] = {
+        {&Command2, "Lock System", "lock_system", 480, 720, "Locks your system in five seconds."},
+        {&Command3, "Password", "password", 2280, 720, "Allows you to change your password."},
+        {&Command6, "Options", "options", 4080, 720, "Displays the 'Options' screen."},
+        {&Command7, "Update", "update", 480, 2040, "Checks for any available updates."},
+        {&Command4, "Reports", "reports", 2280, 2040, "Allows you to view lock reports."},
+        {&Command5, "About KTVR", "about", 4080, 2040, "Displays the 'About' dialog."},
+    };
+    for (const Picture& p : pictures) {
+        auto* b = new QToolButton(client);
+        b->setText(QString::fromLatin1(p.caption));
+        QIcon icon;
+        const QString name = QStringLiteral(":/pictures/") + QLatin1String(p.picture);
+        icon.addFile(name + QStringLiteral("32.xpm"));
+        icon.addFile(name + QStringLiteral("16.xpm"));
+        b->setIcon(icon);
+        b->setIconSize(QSize(32, 32));
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setToolTip(QString::fromLatin1(p.tip));
+        place(b, p.left, p.top, 1335, 1095);
+        paintBackground(b, kLightGrey);
+        *p.button = b;
+    }
+    Command11 = new QPushButton(QStringLiteral("Minimize to System Tray"), client);
+    place(Command11, 480, 3360, 4935, 375);
+
+    Line2 = new QFrame(client);
+    place(Line2, 0, 3825, 6240, 30);
+    paintBackground(Line2, kNavy);
+    Shape2 = new QFrame(client);
+    place(Shape2, 0, 3855, 6495, 615);
+    paintBackground(Shape2, kLightGrey);
+    Label2 = new QLabel(QStringLiteral("Status:"), client);
+    place(Label2, 240, 3960, 735, 255);
+    Label2->setFont(tahoma(9.75, true));
+    paintText(Label2, kNavy, kLightGrey);
+    Label3 = new QLabel(QStringLiteral("Idle..."), client);
+    place(Label3, 1080, 3960, 4695, 255);
+    paintText(Label3, Qt::black, kLightGrey);
+    Command12 = new QPushButton(QStringLiteral("Lock"), client);
+    place(Command12, 3600, 3960, 735, 255);
+    Command10 = new QPushButton(QStringLiteral("Close"), client);
+    place(Command10, 3600, 3960, 735, 255);
+    Command8 = new QPushButton(QStringLiteral("Cancel"), client);
+    place(Command8, 4440, 3960, 1215, 255);
+    Command9 = new QPushButton(QStringLiteral("Keep Open"), client);
+    place(Command9, 4440, 3960, 1215, 255);
+    for (QPushButton* b : {Command12, Command10, Command8, Command9}) b->hide();
+    LED1 = new Led(client);
+    place(LED1, 5640, 3960, 255, 255);
+    LED1->setValue(true);
+
+    Timer1 = platform::newTimer(this, 1000);
+    Timer2 = platform::newTimer(this, 1000);
+}
+
+void Form1::buildMenus() {
+    auto item = [this](QMenu* menu, const char* caption, QKeySequence shortcut = {}) {
+        QAction* a = menu->addAction(QString::fromLatin1(caption));
+        if (!shortcut.isEmpty()) {
+            a->setShortcut(shortcut);
+            a->setShortcutContext(Qt::WindowShortcut);
+        }
+        return a;
+    };
+    file = menuBar()->addMenu(QStringLiteral("&File"));
+    file_opts = item(file, "&Options", QKeySequence(Qt::CTRL | Qt::Key_O));
+    file_exit = item(file, "E&xit", QKeySequence(Qt::CTRL | Qt::Key_Q));
+    cmd = menuBar()->addMenu(QStringLiteral("&Commands"));
+    cmd_lock = item(cmd, "Lock &System", QKeySequence(Qt::CTRL | Qt::Key_L));
+    cmd_password = item(cmd, "&Password", QKeySequence(Qt::CTRL | Qt::Key_P));
+    cmd_reports = item(cmd, "&Reports", QKeySequence(Qt::CTRL | Qt::Key_R));
+    hlp = menuBar()->addMenu(QStringLiteral("&Help"));
+    hlp_web = item(hlp, "&Web Site");
+    help_update = item(hlp, "Check for &Update");
+    hlp_txt = item(hlp, "Help Fil&e", QKeySequence(Qt::Key_F1));
+    hlp_abt = item(hlp, "&About");
+
+    mnupopup = new QMenu(QStringLiteral("PopUp Menu"), this);
+    pop_cmd = mnupopup->addMenu(QStringLiteral("&Commands"));
+    pop_cmd_lock = item(pop_cmd, "Lock System");
+    pop_cmd_pass = item(pop_cmd, "Password");
+    pop_cmd_rpts = item(pop_cmd, "Reports");
+    pop_cmd_opts = item(pop_cmd, "Options");
+    pop_cmd_up = item(pop_cmd, "Check For Update");
+    pop_hlp = mnupopup->addMenu(QStringLiteral("Help"));
+    pop_hlp_file = item(pop_hlp, "&Help File");
+    pop_hlp_abt = item(pop_hlp, "&About");
+    pop_max = item(mnupopup, "Maximize");
+    pop_exit = item(mnupopup, "E&xit");
+    mnupopup->addSeparator();
+    pop_cancel = item(mnupopup, "Cancel");
+}
+
+void Form1::connectHandlers() {
+    connect(Command2, &QToolButton::clicked, this, &Form1::Command2_Click);
+    connect(cmd_lock, &QAction::triggered, this, &Form1::cmd_lock_Click);
+    connect(pop_cmd_lock, &QAction::triggered, this, &Form1::pop_cmd_lock_Click);
+    connect(Timer1, &platform::Timer::timeout, this, &Form1::Timer1_Timer);
+    connect(Command8, &QPushButton::clicked, this, &Form1::Command8_Click);
+    connect(Command12, &QPushButton::clicked, this, &Form1::Command12_Click);
+}
+
+void Form1::Form_Load() {
+    using namespace settings;
+    using platform::MsgBox;
+
+    // 1. One copy per user and display.
+    if (platform::session().previousInstanceRunning()) {
+        MsgBox(QStringLiteral("KTVR is already running, this copy will now terminate."), platform::vbExclamation,
+               platform::kAlertTitle);
+        platform::session().endProgram(0);
+        return;
+    }
+
+    // 2. The crash guard.
+    guard::InstallCrashGuard();
+
+    // 3. Safe-mode test.
+    const int bootMode = platform::session().cleanBootMode();
+    const QString safeMode = QStringLiteral("The system was started in Safe Mode.");
+    const QString safeModeNetwork = QStringLiteral("The system was started in Safe Mode with Network support.");
+    Label4->setText(bootMode == 1   ? safeMode
+                    : bootMode == 2 ? safeModeNetwork
+                                    : QStringLiteral("The system was started normally."));
+    if (Label4->text() == safeMode || Label4->text() == safeModeNetwork)
+        MsgBox(QStringLiteral("Your machine was started in Safe Mode. It is reccommended that you close KTVR and "
+                              "restart your machine."),
+               platform::vbOKOnly, platform::kAlertTitle);
+
+    // 4. The three flags.
+    const QString chk1 = ReadSetting(Xchk1);
+    const QString chk2 = ReadSetting(Xchk2);
+    const QString chk3 = ReadSetting(Xchk3);
+
+    // 5. Locked start, or the window.
+    bool lockedStart = false;
+    if (IsSet(chk1) && PasswordUsableForLock()) lockedStart = ShowLockScreen();
+    if (!lockedStart) show();
+
+    // 6. The options state.
+    options::Form4& options = OptionsWindow();
+    options.Check1->setChecked(lockedStart);
+    options.Check2->setChecked(IsSet(chk2));
+    options.Check3->setChecked(IsSet(chk3));
+
+    // 7. The tray icon.
+    RegisterTrayIcon();
+}
+
+void Form1::RegisterTrayIcon() {
+    using namespace platform;
+    nid = NotifyIconData{};
+    nid.cbSize = kNotifyIconDataSize;
+    nid.hWnd = winId();
+    nid.uID = 1;
+    tray().notifyIcon(NIM_DELETE, nid);
+
+    nid.cbSize = kNotifyIconDataSize;
+    nid.hWnd = winId();
+    nid.uID = 1;
+    nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    nid.uCallbackMessage = WM_MOUSEMOVE;
+    nid.hIcon = windowIcon();
+    // The tip, a NUL, then blanks to the end of the 64-character field.
+    nid.szTip.fill(' ');
+    const QByteArray tip = kTrayTip.toLatin1();
+    std::memcpy(nid.szTip.data(), tip.constData(), tip.size());
+    nid.szTip[tip.size()] = '\0';
+    tray().notifyIcon(NIM_ADD, nid);
+}
+
+bool Form1::PasswordUsableForLock() {
+    if (!settings::StoredPassword::read().isUnreadable()) return true;
+    platform::MsgBox(QStringLiteral("The stored password cannot be read, so the system was not locked. Please set "
+                                    "your password again (Commands, Password) and leave the old password empty."),
+                     platform::vbExclamation, platform::kAlertTitle);
+    return false;
+}
+
+bool Form1::ShowLockScreen() {
+    lock::Stop1 screen(this);
+    if (!screen.Form_Load()) {
+        ReturnToIdle();
+        return false;
+    }
+    screen.exec();
+    return true;
+}
+
+void Form1::ReturnToIdle() {
+    Timer1->setEnabled(false);
+    show();
+    Label3->setText(QStringLiteral("Idle..."));
+    Command8->hide();
+    Command12->hide();
+    LED1->setValue(true);
+}
+
+}  // namespace app

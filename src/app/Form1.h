@@ -1,0 +1,121 @@
+#pragma once
+// The main window "KTVR - Main": the program's start-up window, with a button
+// for every feature, the menus, the status line and the status lamp. The lock
+// countdown's handlers live in lock/LockCountdown.cpp.
+#include <QMainWindow>
+
+#include "platform/Tray.h"
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QToolButton;
+
+namespace platform {
+class Timer;
+}
+
+namespace app {
+
+class Led;
+
+class Form1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit Form1(QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // The one main window of the program, or nullptr before it exists.
+    static Form1* instance();
+
+    // Header band.
+    QFrame* Shape1;
+    QLabel* imgIcon1;
+    QLabel* Label1;
+    QLabel* Label4;  // boot-mode text, never shown
+    QPushButton* Command1;  // "Exit"
+    QFrame* Line1;
+    // The six picture buttons.
+    QToolButton* Command2;  // "Lock System"
+    QToolButton* Command3;  // "Password"
+    QToolButton* Command6;  // "Options"
+    QToolButton* Command7;  // "Update"
+    QToolButton* Command4;  // "Reports"
+    QToolButton* Command5;  // "About KTVR"
+    QPushButton* Command11;  // "Minimize to System Tray"
+    // Status band.
+    QFrame* Line2;
+    QFrame* Shape2;
+    QLabel* Label2;
+    QLabel* Label3;  // the status line
+    QPushButton* Command12;  // "Lock"
+    QPushButton* Command10;  // "Close"
+    QPushButton* Command8;   // "Cancel"
+    QPushButton* Command9;   // "Keep Open"
+    Led* LED1;
+    platform::Timer* Timer1;  // lock countdown
+    platform::Timer* Timer2;  // exit countdown
+
+    // Menus.
+    QMenu* file;
+    QAction* file_opts;
+    QAction* file_exit;
+    QMenu* cmd;
+    QAction* cmd_lock;
+    QAction* cmd_password;
+    QAction* cmd_reports;
+    QMenu* hlp;
+    QAction* hlp_web;
+    QAction* help_update;
+    QAction* hlp_txt;
+    QAction* hlp_abt;
+    // The tray icon's popup menu, never in the menu bar.
+    QMenu* mnupopup;
+    QMenu* pop_cmd;
+    QAction* pop_cmd_lock;
+    QAction* pop_cmd_pass;
+    QAction* pop_cmd_rpts;
+    QAction* pop_cmd_opts;
+    QAction* pop_cmd_up;
+    QMenu* pop_hlp;
+    QAction* pop_hlp_file;
+    QAction* pop_hlp_abt;
+    QAction* pop_max;
+    QAction* pop_exit;
+    QAction* pop_cancel;
+
+    // The tray icon record, one for the whole program.
+    platform::NotifyIconData nid;
+
+public slots:
+    // Start-up: the entry of the program's own logic.
+    void Form_Load();
+
+    // Lock countdown.
+    void Command2_Click();
+    void cmd_lock_Click();
+    void pop_cmd_lock_Click();
+    void Timer1_Timer();
+    void Command8_Click();
+    void Command12_Click();
+
+public:
+    // Shows the lock screen modally and returns after the unlock. False when
+    // the system could not be locked; the window is then back at rest.
+    bool ShowLockScreen();
+
+private:
+    void buildLayout();
+    void buildMenus();
+    void connectHandlers();
+    void StartLockCountdown();
+    // False, after telling the user, when the stored password cannot be read:
+    // such a lock could not be opened with the password.
+    bool PasswordUsableForLock();
+    void ReturnToIdle();
+    void RegisterTrayIcon();
+};
+
+}  // namespace app

@@ -1,0 +1,15 @@
+#include "app/SoundCue.h"
+
+#include "platform/ProgramFolder.h"
+#include "platform/Sound.h"
+#include "settings/OptionsState.h"
+
+namespace app {
+
+void PlaySoundFile(const QString& path) { platform::sound().playFileAsync(path); }
+
+void SoundCue() {
+    if (settings::SoundEffectsChecked()) PlaySoundFile(platform::programFile(QStringLiteral("ok.wav")));
+}
+
+}  // namespace app

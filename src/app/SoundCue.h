@@ -1,0 +1,14 @@
+#pragma once
+// The sound cue of the program's commands.
+#include <QString>
+
+namespace app {
+
+// Starts the wave file and returns at once.
+void PlaySoundFile(const QString& path);
+
+// Plays ok.wav from the program's folder when Sound Effects is checked in the
+// options state. Commands that give the cue call this first.
+void SoundCue();
+
+}  // namespace app

@@ -1,0 +1,18 @@
+#include "app/Startup.h"
+
+#include <QApplication>
+
+// The pictures are linked in from a static library: register them by hand.
+static void initPictures() { Q_INIT_RESOURCE(resources); }
+
+namespace app {
+
+void PrepareApplication(QApplication& application) {
+    application.setApplicationName(QStringLiteral("ktvr"));
+    application.setApplicationDisplayName(QStringLiteral("ktvr"));
+    // The program lives in its tray icon: hiding the last window ends nothing.
+    application.setQuitOnLastWindowClosed(false);
+    initPictures();
+}
+
+}  // namespace app

@@ -1,0 +1,312 @@
+#include "lock/Stop1.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <cstdio>
+#include <exception>
+
+#include "app/Form1.h"
+#include "app/Led.h"
+#include "app/Twips.h"
+#include "platform/LockDesktop.h"
+#include "platform/MessageBox.h"
+#include "platform/Speech.h"
+#include "platform/Timer.h"
+#include "settings/Numbers.h"
+#include "settings/Settings.h"
+
+namespace lock {
+
+using namespace app;
+using settings::Str;
+using settings::Val;
+
+namespace {
+// The layout's own size; the window covers the screen and centres it.
+constexpr int kLayoutWidth = 12135;
+constexpr int kLayoutHeight = 9135;
+}  // namespace
+
+Stop1::Stop1(QWidget* owner) : QDialog(owner) {
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setFont(tahoma(9.75));
+    paintBackground(this, kTeal);
+    setWindowIcon(QIcon(QStringLiteral(":/pictures/ktvr32.xpm")));
+    setCursor(QCursor(QPixmap(QStringLiteral(":/pictures/lock_cursor.xpm")), 16, 15));
+    setModal(true);
+
+    Label3 = new QLabel(QStringLiteral("Kestrovane System Lock"), this);
+    Label3->setAlignment(Qt::AlignCenter);
+    Label3->setFont(tahoma(24, true));
+    paintText(Label3, kNavy, kLightGrey);
+    Shape1 = new QFrame(this);
+    paintBackground(Shape1, kLightGrey);
+    Shape2 = new QFrame(this);
+    paintBackground(Shape2, kLightGrey);
+    Label5 = new QLabel(this);
+    Label5->setAlignment(Qt::AlignCenter);
+    Label5->setFont(tahoma(24, true));
+    paintText(Label5, kNavy, kLightGrey);
+    Label6 = new QLabel(
+        QStringLiteral("Your system is now locked. Please enter your password to reactivate the computer."), this);
+    Label6->setAlignment(Qt::AlignCenter);
+    Label6->setWordWrap(true);
+    Label6->setFont(tahoma(9.75, true));
+    paintText(Label6, kGreen, kTeal);
+    Label4 = new QLabel(QStringLiteral("To enter a password, press 'enter'."), this);
+    Label4->setFont(tahoma(14.25));
+    paintText(Label4, kNavy, kTeal);
+    Label1 = new QLabel(QStringLiteral("Password:"), this);
+    Label1->setFont(tahoma(24));
+    paintText(Label1, kGreen, kTeal);
+    Text1 = new QLineEdit(this);
+    Text1->setEchoMode(QLineEdit::Password);
+    Text1->setFont(tahoma(20.25));
+    Text1->setEnabled(false);
+    Text1->setContextMenuPolicy(Qt::NoContextMenu);  // no menu can open over the lock
+    Command1 = new QPushButton(QStringLiteral("Activate"), this);
+    Command1->setEnabled(false);
+    Command1->setAutoDefault(false);  // Enter starts the entry, it never presses "Activate"
+    Command1->setDefault(false);
+    Label2 = new QLabel(this);
+    Label2->setFont(tahoma(14.25));
+    paintText(Label2, kNavy, kTeal);
+
+    Timer1 = platform::newTimer(this, 10, true);
+    Timer3 = platform::newTimer(this, 10, true);
+    Timer2 = platform::newTimer(this, 1000, false);
+
+    connect(Timer1, &platform::Timer::timeout, this, [this] { guarded("Timer1", [this] { Timer1_Timer(); }); });
+    connect(Timer3, &platform::Timer::timeout, this, [this] { guarded("Timer3", [this] { Timer3_Timer(); }); });
+    connect(Timer2, &platform::Timer::timeout, this, [this] { guarded("Timer2", [this] { Timer2_Timer(); }); });
+    connect(Command1, &QPushButton::clicked, this, [this] { guarded("Activate", [this] { Command1_Click(); }); });
+
+    // Key preview: the window sees every key before the control that has it.
+    qApp->installEventFilter(this);
+    resize(px(kLayoutWidth), px(kLayoutHeight));
+}
+
+Stop1::~Stop1() {
+    qApp->removeEventFilter(this);
+    // Never leave the desktop taken by a lock screen that no longer exists.
+    if (desktopTaken_) platform::lockDesktop().showDesktop();
+}
+
+void Stop1::resizeEvent(QResizeEvent*) {
+    const int w = width(), h = height();
+    const int top = px(735), bottom = px(975), left = px(630), right = px(735);
+    Label3->setGeometry(0, 0, w, top);
+    Label5->setGeometry(0, h - bottom, w, bottom);
+    Shape1->setGeometry(0, top, left, h - top - bottom);
+    Shape2->setGeometry(w - right, top, right, h - top - bottom);
+    // The controls keep their places relative to the centre of the screen.
+    const int dx = (w - px(kLayoutWidth)) / 2, dy = (h - px(kLayoutHeight)) / 2;
+    auto at = [dx, dy](QWidget* c, int l, int t, int cw, int ch) {
+        c->setGeometry(twipsRect(l, t, cw, ch).translated(dx, dy));
+    };
+    at(Label6, 2880, 840, 6135, 855);
+    at(Label4, 3120, 2880, 5535, 645);
+    at(Label1, 3120, 3675, 2220, 645);
+    at(Text1, 5400, 3675, 2700, 675);
+    at(Command1, 3120, 4440, 5535, 375);
+    at(Label2, 3120, 4920, 5535, 645);
+}
+
+void Stop1::guarded(const char* handler, const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ktvr: lock screen %s: %s\n", handler, e.what());
+        platform::MsgBox(QStringLiteral("An error occurred in the lock screen (%1). The system stays locked.")
+                             .arg(QString::fromLatin1(handler)),
+                         platform::vbExclamation, platform::kAlertTitle);
+    } catch (...) {
+        std::fprintf(stderr, "ktvr: lock screen %s: unknown error\n", handler);
+        platform::MsgBox(QStringLiteral("An error occurred in the lock screen (%1). The system stays locked.")
+                             .arg(QString::fromLatin1(handler)),
+                         platform::vbExclamation, platform::kAlertTitle);
+    }
+}
+
+void Stop1::ShowTaskbar(bool show) {
+    if (show) {
+        if (desktopTaken_) platform::lockDesktop().showDesktop();
+        desktopTaken_ = false;
+    } else {
+        desktopTaken_ = platform::lockDesktop().hideDesktop(this);
+    }
+}
+
+void Stop1::SetScreenSaverRunning(bool running) { platform::lockDesktop().setScreenSaverRunning(running); }
+
+bool Stop1::Form_Load() {
+    using namespace settings;
+    // The stored password is read first: one that cannot be read would let
+    // nothing, or an empty entry, open the lock.
+    StoredPassword = StoredPassword::read();
+    if (StoredPassword.isUnreadable()) {
+        platform::MsgBox(QStringLiteral("The stored password cannot be read, so the system was not locked. Please "
+                                        "set your password again (Commands, Password) and leave the old password "
+                                        "empty."),
+                         platform::vbExclamation, platform::kAlertTitle);
+        return false;
+    }
+    SecondsAllowed = SecondsFromText(ReadSetting(Xtimepass), kDefaultSeconds);
+
+    // Cover every screen before the desktop is taken, so that nothing shows
+    // between the grab and the window.
+    QRect all;
+    for (QScreen* s : QGuiApplication::screens()) all |= s->geometry();
+    if (!all.isEmpty()) setGeometry(all);
+
+    ShowTaskbar(false);
+    if (!desktopTaken_) {
+        platform::MsgBox(QStringLiteral("KTVR could not take the keyboard and mouse from another program, so the "
+                                        "system was NOT locked. Please try again."),
+                         platform::vbExclamation, platform::kAlertTitle);
+        return false;
+    }
+    SetScreenSaverRunning(true);
+    IsLocked = true;
+    LockCount = ReadSetting(Xtimes);
+    return true;
+}
+
+void Stop1::TakeFocus() {
+    activateWindow();
+    if (!focusWidget()) setFocus(Qt::OtherFocusReason);
+}
+
+void Stop1::Timer1_Timer() {
+    TakeFocus();
+    Label2->setText(Str(SecondsAllowed));
+}
+
+void Stop1::Timer3_Timer() {
+    TakeFocus();
+    Label2->setText(Str(SecondsAllowed));
+}
+
+void Stop1::Form_KeyPress(int KeyAscii) {
+    if (KeyAscii == 13) {
+        Timer1->setEnabled(false);
+        Timer3->setEnabled(false);
+        Timer2->setEnabled(true);
+        Text1->setEnabled(true);
+    }
+    if (KeyAscii == 53) {
+        Timer1->setEnabled(false);
+        SecondsAllowed = settings::SaturatingAdd(SecondsAllowed, 5);
+        Timer3->setEnabled(true);
+    }
+}
+
+bool Stop1::TypedPasswordMatches() {
+    const QString typed = Text1->text();
+    if (!compared_ || typed != lastCompared_) {
+        lastMatched_ = StoredPassword.matches(typed);
+        lastCompared_ = typed;
+        compared_ = true;
+    }
+    return lastMatched_;
+}
+
+void Stop1::Timer2_Timer() {
+    Label2->setText(Str(Val(Label2->text()) - 1) + QStringLiteral("  seconds to enter a password."));
+    Text1->setFocus(Qt::OtherFocusReason);
+    if (TypedPasswordMatches()) {
+        IsLocked = false;
+        Timer2->setEnabled(false);
+        Timer1->setEnabled(false);
+        Label2->setText(Str(SecondsAllowed));
+        platform::speech().speak(QStringLiteral("Password Accepted."));
+        platform::MsgBox(QStringLiteral("Password Accepted."), platform::vbOKOnly, platform::kAlertTitle);
+        Text1->setEnabled(false);
+        Command1->setEnabled(true);
+    }
+    if (Val(Label2->text()) == 0) {
+        platform::speech().speak(QStringLiteral("The password you have entered is incorrect."));
+        Timer1->setEnabled(true);
+        Timer2->setEnabled(false);
+        Text1->setText(QString());
+        Text1->setEnabled(false);
+        Command1->setEnabled(false);
+    }
+}
+
+void Stop1::Command1_Click() {
+    IsLocked = false;
+    SetScreenSaverRunning(false);
+    ShowTaskbar(true);
+    done(QDialog::Accepted);
+    Form1* main = Form1::instance();
+    if (main) main->show();
+    settings::WriteSetting(settings::name1, settings::kFalse);
+    LockCount = Str(Val(LockCount) + 1);
+    settings::WriteSetting(settings::Xtimes, LockCount);
+    if (main) {
+        main->Label3->setText(QStringLiteral("Idle..."));
+        main->Command8->hide();
+        main->Command12->hide();
+        main->LED1->setValue(true);
+    }
+}
+
+bool Stop1::Form_Unload() { return !IsLocked; }
+
+void Stop1::Form_LostFocus() {
+    // Only another program taking the focus is answered: the program's own
+    // boxes over the lock keep theirs.
+    if (isVisible() && !QApplication::activeWindow()) TakeFocus();
+}
+
+void Stop1::closeEvent(QCloseEvent* event) {
+    if (Form_Unload()) event->accept();
+    else event->ignore();
+}
+
+void Stop1::reject() {
+    // Escape and the window manager's close both come here.
+    if (Form_Unload()) QDialog::reject();
+}
+
+void Stop1::done(int result) {
+    if (Form_Unload()) QDialog::done(result);
+}
+
+void Stop1::keyPressEvent(QKeyEvent* event) {
+    // No key of its own closes the lock screen or presses a button.
+    event->accept();
+}
+
+void Stop1::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        QTimer::singleShot(0, this, [this] { guarded("LostFocus", [this] { Form_LostFocus(); }); });
+    QDialog::changeEvent(event);
+}
+
+bool Stop1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    // Each key once, at the widget it goes to first: the focus widget, or the
+    // window itself when nothing inside has the focus.
+    QWidget* first = QApplication::focusWidget();
+    if (watched != (first ? first : static_cast<QWidget*>(this))) return false;
+    if (first && first != this && !isAncestorOf(first)) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    int ascii = 0;
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) ascii = 13;
+    else if (key->text().size() == 1) ascii = key->text().at(0).unicode();
+    if (ascii) guarded("KeyPress", [this, ascii] { Form_KeyPress(ascii); });
+    return false;
+}
+
+}  // namespace lock

@@ -1,0 +1,92 @@
+#pragma once
+// The lock screen. Shown modally while the system is locked: Enter opens the
+// password entry for the configured seconds, a matching password is accepted
+// at the next one-second tick, and "Activate" unlocks.
+#include <QDialog>
+#include <cstdint>
+#include <functional>
+
+#include "settings/Password.h"
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace platform {
+class Timer;
+}
+
+namespace lock {
+
+class Stop1 : public QDialog {
+    Q_OBJECT
+public:
+    explicit Stop1(QWidget* owner = nullptr);
+    ~Stop1() override;
+
+    QLabel* Label3;   // top band
+    QFrame* Shape1;   // left band
+    QFrame* Shape2;   // right band
+    QLabel* Label5;   // bottom band
+    QLabel* Label6;
+    QLabel* Label4;
+    QLabel* Label1;
+    QLineEdit* Text1;       // the password, masked
+    QPushButton* Command1;  // "Activate"
+    QLabel* Label2;         // the seconds and the countdown
+    platform::Timer* Timer1;
+    platform::Timer* Timer3;
+    platform::Timer* Timer2;
+
+    std::int16_t SecondsAllowed = 0;
+    QString LockCount;
+    bool IsLocked = false;
+    settings::StoredPassword StoredPassword;
+
+    // Seconds allowed when the setting holds no number.
+    static constexpr std::int16_t kDefaultSeconds = 30;
+
+    // Load: reads the settings and takes the desktop. False when the system
+    // could not be locked; the user has been told and nothing is held.
+    bool Form_Load();
+
+public slots:
+    void Form_KeyPress(int KeyAscii);
+    void Timer1_Timer();
+    void Timer3_Timer();
+    void Timer2_Timer();
+    void Command1_Click();
+    // True when the window may close.
+    bool Form_Unload();
+    void Form_LostFocus();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+public:
+    void reject() override;
+    void done(int result) override;
+
+private:
+    void ShowTaskbar(bool show);
+    void SetScreenSaverRunning(bool running);
+    void TakeFocus();
+    bool TypedPasswordMatches();
+    // Runs a handler so that a failure inside it is reported and never ends
+    // the program, which would open the desktop.
+    void guarded(const char* handler, const std::function<void()>& body);
+
+    bool desktopTaken_ = false;
+    // The last text compared and its result: a hash check is only redone when
+    // the typed text changed.
+    QString lastCompared_;
+    bool lastMatched_ = false;
+    bool compared_ = false;
+};
+
+}  // namespace lock

@@ -1,0 +1,42 @@
+#pragma once
+// The options window "KTVR - Options". Its controls are the running options
+// state: the main window's start-up sets them, every sound cue reads Check3.
+#include <QDialog>
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace options {
+
+class Form4 : public QDialog {
+    Q_OBJECT
+public:
+    explicit Form4(QWidget* owner = nullptr);
+
+    QFrame* Shape1;
+    QLabel* Picture1;
+    QLabel* Label1;
+    QPushButton* Command1;  // "Close"
+    QFrame* Line1;
+    QCheckBox* Check1;  // lock at start-up
+    QCheckBox* Check2;  // start with the session
+    QCheckBox* Check3;  // sound effects
+    QLineEdit* Text1;   // seconds to enter the password
+    QLabel* Label2;
+    QPushButton* Command4;  // "Save"
+    QPushButton* Command2;  // "Select All"
+    QPushButton* Command3;  // "Deselect All"
+
+public slots:
+    void Form_Load();
+    void Form_Unload();
+    void Command1_Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+};
+
+}  // namespace options

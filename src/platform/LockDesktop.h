@@ -1,0 +1,24 @@
+#pragma once
+// What the lock screen asks of the desktop while it is up: that nothing but the
+// lock screen can be reached, and that the session knows it is locked.
+class QWidget;
+
+namespace platform {
+
+class LockDesktop {
+public:
+    virtual ~LockDesktop() = default;
+    // Takes keyboard and pointer for `lockScreen` and keeps every other window
+    // out of reach until showDesktop(). False when the desktop could not be
+    // taken: nothing is held then, and the caller must not claim a lock.
+    virtual bool hideDesktop(QWidget* lockScreen) = 0;
+    // Gives the desktop back.
+    virtual void showDesktop() = 0;
+    // Tells the session that a screen saver (the lock) runs, or no longer does.
+    virtual void setScreenSaverRunning(bool running) = 0;
+};
+
+LockDesktop& lockDesktop();
+void setLockDesktop(LockDesktop* desktop);  // nullptr restores the default
+
+}  // namespace platform

@@ -1,0 +1,71 @@
+#include "platform/MessageBox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace platform {
+namespace {
+
+class QtMessageBoxes final : public MessageBoxService {
+public:
+    int show(const QString& prompt, int style, const QString& title) override {
+        QWidget* owner = QApplication::activeModalWidget();
+        if (!owner) owner = QApplication::activeWindow();
+        QMessageBox box(owner);
+        box.setWindowTitle(title);
+        box.setText(prompt);
+        switch (style & 0x70) {
+            case vbCritical: box.setIcon(QMessageBox::Critical); break;
+            case vbQuestion: box.setIcon(QMessageBox::Question); break;
+            case vbExclamation: box.setIcon(QMessageBox::Warning); break;
+            case vbInformation: box.setIcon(QMessageBox::Information); break;
+            default: box.setIcon(QMessageBox::NoIcon); break;
+        }
+        struct Button {
+            QMessageBox::StandardButton button;
+            int answer;
+        };
+        QList<Button> buttons;
+        switch (style & 0x0F) {
+            case vbOKCancel: buttons = {{QMessageBox::Ok, vbOK}, {QMessageBox::Cancel, vbCancel}}; break;
+            case vbAbortRetryIgnore:
+                buttons = {{QMessageBox::Abort, vbAbort}, {QMessageBox::Retry, vbRetry}, {QMessageBox::Ignore, vbIgnore}};
+                break;
+            case vbYesNoCancel:
+                buttons = {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}, {QMessageBox::Cancel, vbCancel}};
+                break;
+            case vbYesNo: buttons = {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}}; break;
+            case vbRetryCancel: buttons = {{QMessageBox::Retry, vbRetry}, {QMessageBox::Cancel, vbCancel}}; break;
+            default: buttons = {{QMessageBox::Ok, vbOK}}; break;
+        }
+        QMessageBox::StandardButtons all;
+        for (const Button& b : buttons) all |= b.button;
+        box.setStandardButtons(all);
+        box.setDefaultButton(buttons.first().button);
+        const int pressed = box.exec();
+        for (const Button& b : buttons)
+            if (b.button == pressed) return b.answer;
+        // Closed without a button (Escape or the close box): the box's cancel answer.
+        for (const Button& b : buttons)
+            if (b.answer == vbCancel || b.answer == vbNo) return b.answer;
+        return buttons.first().answer;
+    }
+};
+
+MessageBoxService* g_boxes = nullptr;
+
+}  // namespace
+
+MessageBoxService& messageBoxes() {
+    static QtMessageBoxes real;
+    return g_boxes ? *g_boxes : real;
+}
+
+void setMessageBoxes(MessageBoxService* service) { g_boxes = service; }
+
+int MsgBox(const QString& prompt, int style, const QString& title) {
+    return messageBoxes().show(prompt, style, title.isEmpty() ? kProgramTitle : title);
+}
+
+}  // namespace platform

@@ -1,0 +1,28 @@
+#pragma once
+// Facts about the user's session that the start-up checks ask for.
+#include <QString>
+
+namespace platform {
+
+class SessionService {
+public:
+    virtual ~SessionService() = default;
+    // True when another copy of the program runs for this user on this
+    // display. The first copy to ask holds the claim for the rest of its life.
+    virtual bool previousInstanceRunning() = 0;
+    // 0 after a normal boot, 1 when the system was booted into a rescue,
+    // emergency or single-user mode (2, a rescue mode with network, is not
+    // told apart on this system).
+    virtual int cleanBootMode() = 0;
+    // Ends the process at once: no window runs its closing steps, nothing is
+    // saved.
+    virtual void endProgram(int exitCode) = 0;
+};
+
+SessionService& session();
+void setSession(SessionService* service);  // nullptr restores the real one
+
+// The boot mode told by a kernel command line.
+int bootModeFromCommandLine(const QString& cmdline);
+
+}  // namespace platform

@@ -1,0 +1,57 @@
+#include "platform/Speech.h"
+
+#include <espeak-ng/speak_lib.h>  // for espeak_Initialize, espeak_Synth
+
+#include "platform/Background.h"
+
+namespace platform {
+namespace {
+
+class EspeakSpeech final : public SpeechService {
+public:
+    void speak(const QString& text) override {
+        const QByteArray utf8 = text.toUtf8();
+        runInBackground([utf8] {
+            // Opening the audio device can fail or take its time: both happen on
+            // the worker, and a failure leaves the engine switched off.
+            static const bool ready = espeak_Initialize(AUDIO_OUTPUT_PLAYBACK, 0, nullptr, 0) > 0;
+            if (!ready) return;
+            espeak_Synth(utf8.constData(), utf8.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
+            espeak_Synchronize();
+        });
+    }
+};
+
+SpeechService* g_speech = nullptr;
+
+std::vector<short>* g_rendered = nullptr;
+
+int collect(short* wav, int count, espeak_EVENT*) {
+    if (wav && g_rendered) g_rendered->insert(g_rendered->end(), wav, wav + count);
+    return 0;
+}
+
+}  // namespace
+
+SpeechService& speech() {
+    static EspeakSpeech real;
+    return g_speech ? *g_speech : real;
+}
+
+void setSpeech(SpeechService* service) { g_speech = service; }
+
+std::vector<short> renderSpeech(const QString& text, int* sampleRate) {
+    static const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
+    std::vector<short> samples;
+    if (rate <= 0) return samples;
+    if (sampleRate) *sampleRate = rate;
+    espeak_SetSynthCallback(collect);
+    g_rendered = &samples;
+    const QByteArray utf8 = text.toUtf8();
+    espeak_Synth(utf8.constData(), utf8.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
+    espeak_Synchronize();
+    g_rendered = nullptr;
+    return samples;
+}
+
+}  // namespace platform

@@ -1,0 +1,24 @@
+#pragma once
+// Spoken announcements of the lock screen.
+#include <QString>
+#include <vector>
+
+namespace platform {
+
+class SpeechService {
+public:
+    virtual ~SpeechService() = default;
+    // Queues the text and returns at once; without a speech engine or an audio
+    // device nothing is heard and nothing else happens.
+    virtual void speak(const QString& text) = 0;
+};
+
+SpeechService& speech();
+void setSpeech(SpeechService* service);  // nullptr restores the real one
+
+// The engine's rendering of `text` as 16-bit samples, with no audio device
+// involved; empty when the engine is missing. Shares the engine with speak(),
+// so a process uses one or the other.
+std::vector<short> renderSpeech(const QString& text, int* sampleRate = nullptr);
+
+}  // namespace platform

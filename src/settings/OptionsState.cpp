@@ -1,0 +1,26 @@
+#include "settings/OptionsState.h"
+
+#include <QCheckBox>
+#include <QPointer>
+
+#include "app/Form1.h"
+#include "options/Form4.h"
+
+namespace settings {
+namespace {
+QPointer<options::Form4> g_window;
+}  // namespace
+
+options::Form4& OptionsWindow() {
+    if (!g_window) {
+        g_window = new options::Form4(app::Form1::instance());
+        g_window->Form_Load();
+    }
+    return *g_window;
+}
+
+bool OptionsWindowExists() { return !g_window.isNull(); }
+
+bool SoundEffectsChecked() { return OptionsWindow().Check3->isChecked(); }
+
+}  // namespace settings

@@ -1,0 +1,18 @@
+#pragma once
+// The options state: the three option flags and the password seconds while the
+// program runs. The options window's controls hold it; that window is created
+// hidden on first use and again on the first use after it was closed.
+namespace options {
+class Form4;
+}
+
+namespace settings {
+
+// The options window, created hidden (its Load runs) when it does not exist.
+options::Form4& OptionsWindow();
+bool OptionsWindowExists();
+
+// The Sound Effects box, as every sound cue reads it.
+bool SoundEffectsChecked();
+
+}  // namespace settings

@@ -1,0 +1,76 @@
+// Writes the files the program folder is installed with: ktvr.ini holding the
+// initial password (as a salted hash) and the seconds allowed to type it, and
+// ok.wav, a short chime made here. Usage: make_dist FOLDER [INITIAL_PASSWORD]
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/ProgramFolder.h"
+#include "settings/Password.h"
+#include "settings/Settings.h"
+
+namespace {
+
+void put16(QByteArray& b, int v) {
+    b.append(char(v & 0xFF));
+    b.append(char((v >> 8) & 0xFF));
+}
+void put32(QByteArray& b, quint32 v) {
+    put16(b, int(v & 0xFFFF));
+    put16(b, int(v >> 16));
+}
+
+// Two rising tones, 16-bit mono PCM, faded in and out.
+QByteArray chime() {
+    const int rate = 22050;
+    QByteArray pcm;
+    const double tones[] = {880.0, 1318.5};
+    const int each = rate * 9 / 100;
+    for (double f : tones) {
+        for (int i = 0; i < each; ++i) {
+            const double fade = std::min(1.0, std::min(i, each - i) / (rate * 0.01));
+            put16(pcm, int(std::lround(12000 * fade * std::sin(2 * M_PI * f * i / rate))));
+        }
+    }
+    QByteArray wav("RIFF");
+    put32(wav, 36 + pcm.size());
+    wav.append("WAVEfmt ");
+    put32(wav, 16);
+    put16(wav, 1);  // PCM
+    put16(wav, 1);  // mono
+    put32(wav, rate);
+    put32(wav, rate * 2);
+    put16(wav, 2);
+    put16(wav, 16);
+    wav.append("data");
+    put32(wav, pcm.size());
+    return wav + pcm;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: make_dist FOLDER [INITIAL_PASSWORD]\n");
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    const QString password = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("marigold");
+    QDir().mkpath(folder);
+    platform::setProgramFolder(folder);
+
+    if (settings::StorePassword(password) != settings::StoreResult::Stored ||
+        !settings::WriteSetting(settings::Xtimepass, QStringLiteral("30"))) {
+        std::fprintf(stderr, "make_dist: cannot write %s\n", qPrintable(settings::SettingsFilePath()));
+        return 1;
+    }
+    QFile wav(QDir(folder).filePath(QStringLiteral("ok.wav")));
+    if (!wav.open(QIODevice::WriteOnly) || wav.write(chime()) < 0) {
+        std::fprintf(stderr, "make_dist: cannot write ok.wav\n");
+        return 1;
+    }
+    return 0;
+}
