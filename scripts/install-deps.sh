@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what building and testing KTVR needs from Debian 12's packages.
+# Usage: scripts/install-deps.sh [--test]
+set -euo pipefail
+
+packages=(cmake ninja-build g++ pkg-config
+  qt6-base-dev qt6-base-dev-tools libqt6dbus6 qt6-qpa-plugins
+  libsodium-dev libx11-dev libxrandr-dev libxext-dev
+  libespeak-ng-dev espeak-ng-data libcanberra-dev
+  fonts-dejavu-core)
+if [[ "${1:-}" == "--test" ]]; then
+  packages+=(libgtest-dev xvfb xdotool x11-utils xauth imagemagick)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+as_root=()
+[[ $(id -u) -ne 0 ]] && as_root=(sudo)
+echo "Installing: ${missing[*]}"
+"${as_root[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

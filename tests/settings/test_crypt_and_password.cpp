@@ -1,0 +1,138 @@
+// The password as stored: the legacy CryptString encoding and the salted hash
+// that replaces it.
+#include <gtest/gtest.h>
+
+#include "AppFixture.h"
+#include "platform/AnsiCodePage.h"
+#include "platform/ProgramFolder.h"
+#include "settings/CryptString.h"
+#include "settings/Password.h"
+#include "settings/Settings.h"
+
+using settings::CryptString;
+using settings::StoredPassword;
+using settings::StoreResult;
+using testing_support::AppFixture;
+
+namespace {
+
+class Crypt : public AppFixture {};
+
+TEST_F(Crypt, EncodingOfPrintableAsciiRoundTripsReversed) {
+    QString all;
+    for (int c = 32; c <= 126; ++c) all.append(QChar(c));
+    const QString encoded = CryptString(all, true);
+    ASSERT_EQ(encoded.size(), all.size());
+    EXPECT_EQ(platform::ansiCode(encoded.back()), 32 * settings::kCryptMultiplier + settings::kCryptAddend);
+    EXPECT_EQ(CryptString(encoded, false), all);
+    EXPECT_TRUE(boxes.shown.isEmpty());
+}
+
+TEST_F(Crypt, EmptyTextGivesEmptyTextWithoutMessage) {
+    EXPECT_EQ(CryptString(QString(), true), QString());
+    EXPECT_EQ(CryptString(QString(), false), QString());
+    EXPECT_TRUE(boxes.shown.isEmpty());
+}
+
+TEST_F(Crypt, FailureShowsMessageWithoutTheTextAndDropsThePartialResult) {
+    EXPECT_EQ(CryptString(QStringLiteral("ab\u00c8cd"), true), QString());  // È is 200: past 255 once encoded
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].prompt, QStringLiteral("FAILED: CryptString(, )"));
+    EXPECT_EQ(boxes.shown[0].title, QStringLiteral("ktvr"));
+
+    EXPECT_EQ(CryptString(QString(32768, QLatin1Char('a')), true), QString());
+    EXPECT_EQ(boxes.shown.size(), 2);
+}
+
+struct DecodeCase {
+    int stored;    // code of the stored character
+    int expected;  // decoded code, or -1 for a failure
+};
+
+class CryptDecode : public AppFixture, public ::testing::WithParamInterface<DecodeCase> {};
+
+TEST_P(CryptDecode, RoundsHalfToEvenAndFailsBelowTheRange) {
+    const DecodeCase& c = GetParam();
+    const QString out = CryptString(QString(platform::ansiChar(c.stored)), false);
+    if (c.expected < 0) {
+        EXPECT_EQ(out, QString());
+        EXPECT_EQ(boxes.shown.size(), 1);
+    } else {
+        ASSERT_EQ(out.size(), 1);
+        EXPECT_EQ(platform::ansiCode(out[0]), c.expected);
+    }
+}
+
+// With code * 2 + 3: 8 -> 2.5 -> 2, 10 -> 3.5 -> 4, 9 -> 3, 1 -> -1 fails.
+INSTANTIATE_TEST_SUITE_P(Cases, CryptDecode,
+                         ::testing::Values(DecodeCase{9, 3}, DecodeCase{8, 2}, DecodeCase{10, 4}, DecodeCase{1, -1},
+                                           DecodeCase{0, -1}, DecodeCase{255, 126}));
+
+class Password : public AppFixture {};
+
+TEST_F(Password, StoresASaltedHashThatOnlyTheExactTextMatches) {
+    ASSERT_EQ(settings::StorePassword(QStringLiteral("s3cret pass")), StoreResult::Stored);
+    const QString stored = setting(settings::Xcryptpass);
+    EXPECT_TRUE(stored.startsWith(QStringLiteral("$argon2id$")));
+    EXPECT_FALSE(stored.contains(QStringLiteral("s3cret")));
+
+    const StoredPassword p = StoredPassword::read();
+    EXPECT_EQ(p.form(), StoredPassword::Form::Hash);
+    EXPECT_TRUE(p.matches(QStringLiteral("s3cret pass")));
+    EXPECT_FALSE(p.matches(QStringLiteral("S3cret pass")));
+    EXPECT_FALSE(p.matches(QStringLiteral("s3cret pass ")));
+    EXPECT_FALSE(p.matches(QString()));
+
+    ASSERT_EQ(settings::StorePassword(QStringLiteral("s3cret pass")), StoreResult::Stored);
+    EXPECT_NE(setting(settings::Xcryptpass), stored);  // a new salt each time
+}
+
+TEST_F(Password, LegacyEncodedValueStillUnlocksUntilReplacedByAHash) {
+    settings::WriteSetting(settings::Xcryptpass, CryptString(QStringLiteral("old pass"), true));
+    StoredPassword p = StoredPassword::read();
+    EXPECT_EQ(p.form(), StoredPassword::Form::Legacy);
+    EXPECT_TRUE(p.matches(QStringLiteral("old pass")));
+    EXPECT_FALSE(p.matches(QStringLiteral("Old pass")));
+
+    ASSERT_EQ(settings::StorePassword(QStringLiteral("new")), StoreResult::Stored);
+    p = StoredPassword::read();
+    EXPECT_EQ(p.form(), StoredPassword::Form::Hash);
+    EXPECT_TRUE(p.matches(QStringLiteral("new")));
+    EXPECT_FALSE(p.matches(QStringLiteral("old pass")));
+}
+
+TEST_F(Password, MissingValueIsTheEmptyPasswordWithoutMessage) {
+    const StoredPassword p = StoredPassword::read(true);
+    EXPECT_FALSE(p.isSet());
+    EXPECT_TRUE(p.matches(QString()));
+    EXPECT_FALSE(p.matches(QStringLiteral("x")));
+    EXPECT_TRUE(boxes.shown.isEmpty());
+}
+
+TEST_F(Password, UnreadableValueMatchesNothingNotEvenTheEmptyEntry) {
+    for (const QString& bad : {QString(QChar(1)) + QStringLiteral("abc"), QStringLiteral("$argon2id$garbage")}) {
+        settings::WriteSetting(settings::Xcryptpass, bad);
+        const StoredPassword p = StoredPassword::read();
+        EXPECT_TRUE(p.isSet());
+        EXPECT_TRUE(p.isUnreadable());
+        EXPECT_FALSE(p.matches(QString()));
+    }
+    EXPECT_TRUE(boxes.shown.isEmpty());
+    StoredPassword::fromStoredText(QString(QChar(1)), true);  // the decoding failure, when asked for
+    EXPECT_EQ(boxes.prompts(), QStringList{QStringLiteral("FAILED: CryptString(, )")});
+}
+
+TEST_F(Password, RefusesWhatCannotBeStoredBeforeWritingAnything) {
+    EXPECT_EQ(settings::CheckStorable(QString(254, QLatin1Char('a'))), StoreResult::Stored);
+    EXPECT_EQ(settings::CheckStorable(QStringLiteral("pa\u00df w\u00f6rd \u20ac")), StoreResult::Stored);
+    EXPECT_EQ(settings::StorePassword(QString(255, QLatin1Char('a'))), StoreResult::TooLong);
+    EXPECT_EQ(settings::StorePassword(QStringLiteral("tab\there")), StoreResult::BadCharacter);
+    EXPECT_EQ(setting(settings::Xcryptpass), QString());
+}
+
+TEST_F(Password, FailedWriteIsReported) {
+    platform::setProgramFolder(folder.filePath("missing"));
+    EXPECT_EQ(settings::StorePassword(QStringLiteral("abc")), StoreResult::WriteFailed);
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+#include "AppFixture.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include "platform/LockDesktop.h"
+#include "platform/MessageBox.h"
+#include "platform/ProgramFolder.h"
+#include "platform/Session.h"
+#include "platform/Sound.h"
+#include "platform/Speech.h"
+#include "platform/Timer.h"
+#include "platform/Tray.h"
+#include "settings/Settings.h"
+
+namespace testing_support {
+
+void AppFixture::SetUp() {
+    ASSERT_TRUE(folder.isValid());
+    platform::setProgramFolder(folder.path());
+    platform::setClock(&clock);
+    platform::setMessageBoxes(&boxes);
+    platform::setSession(&session);
+    platform::setSound(&sound);
+    platform::setSpeech(&speech);
+    platform::setTray(&tray);
+    platform::setLockDesktop(&desktop);
+}
+
+void AppFixture::TearDown() {
+    cancelPendingModalActions();
+    platform::setProgramFolder(QString());
+    platform::setClock(nullptr);
+    platform::setMessageBoxes(nullptr);
+    platform::setSession(nullptr);
+    platform::setSound(nullptr);
+    platform::setSpeech(nullptr);
+    platform::setTray(nullptr);
+    platform::setLockDesktop(nullptr);
+}
+
+QString AppFixture::settingsPath() const { return settings::SettingsFilePath(); }
+
+void AppFixture::writeSettings(const QString& text) {
+    QFile f(settingsPath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text.toLatin1());
+}
+
+QString AppFixture::setting(const QString& key) const { return settings::ReadSetting(key); }
+
+namespace {
+QList<QPointer<QTimer>> g_pending;
+}
+
+void cancelPendingModalActions() {
+    for (const QPointer<QTimer>& t : g_pending) delete t;
+    g_pending.clear();
+}
+
+std::shared_ptr<bool> whenModal(std::function<void(QWidget*)> action) {
+    auto ran = std::make_shared<bool>(false);
+    QWidget* before = QApplication::activeModalWidget();
+    auto* poll = new QTimer;
+    g_pending.append(poll);
+    poll->setInterval(0);
+    QObject::connect(poll, &QTimer::timeout, [poll, before, action, ran] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == before || !modal->isVisible()) return;
+        poll->stop();
+        poll->deleteLater();
+        *ran = true;
+        action(modal);
+    });
+    poll->start();
+    return ran;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,44 @@
+#pragma once
+// The fixture of the window tests: a program folder of its own, virtual time,
+// scripted message boxes and recording doubles for every platform service.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+#include "Doubles.h"
+#include "VirtualClock.h"
+
+class QWidget;
+
+namespace testing_support {
+
+class AppFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes ktvr.ini with these lines (section header included by the caller).
+    void writeSettings(const QString& text);
+    QString setting(const QString& key) const;
+    QString settingsPath() const;
+
+    VirtualClock clock;
+    ScriptedMessageBoxes boxes;
+    FakeSession session;
+    FakeSound sound;
+    FakeSpeech speech;
+    FakeTray tray;
+    FakeLockDesktop desktop;
+    QTemporaryDir folder;
+};
+
+// Runs `action` inside the next modal window's event loop, once that window is
+// up (not a sleep: a zero-time check each time the loop turns). Returns a flag
+// the test can check to see that it ran.
+std::shared_ptr<bool> whenModal(std::function<void(QWidget*)> action);
+// Drops actions whose window never came.
+void cancelPendingModalActions();
+
+}  // namespace testing_support
