@@ -3,6 +3,8 @@
 // scripted message boxes and recording doubles for every platform service.
 #include <gtest/gtest.h>
 
+#include "QtPrinters.h"
+
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>

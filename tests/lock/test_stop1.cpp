@@ -1,0 +1,314 @@
+// The lock screen: the seconds shown, Enter and the entry countdown, the "5"
+// key, acceptance and time-out, refusal to close, and the unlock's writes.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "AppFixture.h"
+#include "LockDriver.h"
+#include "app/Form1.h"
+#include "app/Led.h"
+#include "lock/Stop1.h"
+#include "platform/Timer.h"
+#include "settings/CryptString.h"
+#include "settings/Password.h"
+#include "settings/Settings.h"
+
+using namespace testing_support;
+using lock::Stop1;
+
+namespace {
+
+const QString kSuffix = QStringLiteral("  seconds to enter a password.");
+const QString kAccepted = QStringLiteral("Password Accepted.");
+const QString kIncorrect = QStringLiteral("The password you have entered is incorrect.");
+
+class LockScreen : public AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        settings::StorePassword(QStringLiteral("tulip"));
+    }
+    // A lock screen loaded and shown, its first 10 ms tick done.
+    std::unique_ptr<Stop1> lockWith(const QString& seconds) {
+        if (!seconds.isNull()) settings::WriteSetting(settings::Xtimepass, seconds);
+        auto screen = std::make_unique<Stop1>(main.get());
+        EXPECT_TRUE(screen->Form_Load());
+        screen->show();
+        QApplication::setActiveWindow(screen.get());
+        clock.advance(10);
+        return screen;
+    }
+    std::unique_ptr<app::Form1> main = std::make_unique<app::Form1>();
+};
+
+TEST_F(LockScreen, ShowsTheSecondsThenCountsDownAfterEnterAndTimesOut) {
+    auto s = lockWith(QStringLiteral("30"));
+    EXPECT_EQ(s->Label2->text(), QStringLiteral("30"));
+    EXPECT_FALSE(s->Text1->isEnabled());
+    EXPECT_FALSE(s->Command1->isEnabled());
+
+    pressEnter(*s);
+    EXPECT_TRUE(s->Text1->isEnabled());
+    EXPECT_FALSE(s->Timer1->isEnabled());
+    EXPECT_FALSE(s->Timer3->isEnabled());
+    for (int shown = 29; shown >= 1; --shown) {
+        clock.advance(1000);
+        ASSERT_EQ(s->Label2->text(), QString::number(shown) + kSuffix);
+    }
+    EXPECT_TRUE(speech.spoken.isEmpty());
+    clock.advance(1000);  // the thirtieth tick: 0, time is up
+    EXPECT_EQ(s->Label2->text(), QStringLiteral("0") + kSuffix);
+    EXPECT_EQ(speech.spoken, QStringList{kIncorrect});
+    EXPECT_FALSE(s->Text1->isEnabled());
+    EXPECT_TRUE(s->Text1->text().isEmpty());
+    EXPECT_TRUE(s->Timer1->isEnabled());
+    EXPECT_FALSE(s->Timer2->isEnabled());
+    EXPECT_TRUE(s->IsLocked);
+    clock.advance(10);
+    EXPECT_EQ(s->Label2->text(), QStringLiteral("30"));  // waiting for Enter again
+    EXPECT_TRUE(boxes.shown.isEmpty());
+}
+
+TEST_F(LockScreen, FiveKeyAddsFiveSecondsBeforeEnter) {
+    auto s = lockWith(QStringLiteral("30"));
+    pressKey(*s, Qt::Key_5, QStringLiteral("5"));
+    pressKey(*s, Qt::Key_5, QStringLiteral("5"));
+    clock.advance(10);
+    EXPECT_EQ(s->Label2->text(), QStringLiteral("40"));
+    pressEnter(*s);
+    clock.advance(1000);
+    EXPECT_EQ(s->Label2->text(), QStringLiteral("39") + kSuffix);
+}
+
+TEST_F(LockScreen, KeysBeforeTheFirstEntryTickDoNotReachTheBox) {
+    auto s = lockWith(QStringLiteral("30"));
+    pressEnter(*s);
+    typeText(*s, QStringLiteral("tulip"));
+    EXPECT_TRUE(s->Text1->text().isEmpty());
+    clock.advance(1000);
+    EXPECT_TRUE(s->Text1->hasFocus());
+    typeText(*s, QStringLiteral("tulip"));
+    EXPECT_EQ(s->Text1->text(), QStringLiteral("tulip"));
+}
+
+TEST_F(LockScreen, AcceptsAtTheNextTickThenActivateUnlocksAndCounts) {
+    settings::WriteSetting(settings::Xtimes, QStringLiteral("7"));
+    settings::WriteSetting(settings::name1, QStringLiteral("True"));
+    auto s = lockWith(QStringLiteral("30"));
+    main->hide();
+    main->Command8->show();
+    main->Command12->show();
+    main->LED1->setValue(false);
+    main->Label3->setText(QStringLiteral("0  seconds to system lock."));
+
+    pressEnter(*s);
+    clock.advance(1000);
+    typeText(*s, QStringLiteral("tulip"));
+    EXPECT_TRUE(s->IsLocked);  // nothing is checked between ticks
+    clock.advance(1000);
+    EXPECT_FALSE(s->IsLocked);
+    EXPECT_EQ(speech.spoken, QStringList{kAccepted});
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].prompt, kAccepted);
+    EXPECT_EQ(boxes.shown[0].style, 0);
+    EXPECT_EQ(boxes.shown[0].title, QStringLiteral("KTVR Alert"));
+    EXPECT_EQ(s->Label2->text(), QStringLiteral("30"));
+    EXPECT_FALSE(s->Text1->isEnabled());
+    EXPECT_EQ(s->Text1->text(), QStringLiteral("tulip"));
+    EXPECT_TRUE(s->Command1->isEnabled());
+    EXPECT_FALSE(s->Timer1->isEnabled());
+    EXPECT_FALSE(s->Timer2->isEnabled());
+    EXPECT_TRUE(s->Timer3->isEnabled() == false);
+
+    EXPECT_EQ(desktop.events, (QStringList{"hide", "saver on"}));
+    s->Command1->click();
+    EXPECT_EQ(desktop.events, (QStringList{"hide", "saver on", "saver off", "show"}));
+    EXPECT_FALSE(s->isVisible());
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(setting(settings::Xtimes), QStringLiteral("8"));
+    EXPECT_EQ(setting(settings::name1), QStringLiteral("False"));
+    EXPECT_EQ(main->Label3->text(), QStringLiteral("Idle..."));
+    EXPECT_FALSE(main->Command8->isVisibleTo(main.get()));
+    EXPECT_FALSE(main->Command12->isVisibleTo(main.get()));
+    EXPECT_TRUE(main->LED1->Value());
+}
+
+TEST_F(LockScreen, FirstUnlockWithoutACountWritesOne) {
+    auto s = lockWith(QStringLiteral("30"));
+    pressEnter(*s);
+    clock.advance(1000);
+    typeText(*s, QStringLiteral("tulip"));
+    clock.advance(1000);
+    s->Command1->click();
+    EXPECT_EQ(setting(settings::Xtimes), QStringLiteral("1"));
+}
+
+TEST_F(LockScreen, CorrectPasswordIsAcceptedAtTheTickThatReachesZero) {
+    auto s = lockWith(QStringLiteral("3"));
+    pressEnter(*s);
+    clock.advance(2000);
+    EXPECT_EQ(s->Label2->text(), QStringLiteral("1") + kSuffix);
+    typeText(*s, QStringLiteral("tulip"));
+    clock.advance(1000);
+    EXPECT_FALSE(s->IsLocked);
+    EXPECT_TRUE(s->Command1->isEnabled());
+    EXPECT_EQ(speech.spoken, QStringList{kAccepted});
+}
+
+TEST_F(LockScreen, ComparisonIsExact) {
+    auto s = lockWith(QStringLiteral("30"));
+    pressEnter(*s);
+    clock.advance(1000);
+    for (const QString& wrong : {QStringLiteral("Tulip"), QStringLiteral("tulip "), QStringLiteral("tuli")}) {
+        s->Text1->setText(wrong);
+        clock.advance(1000);
+        EXPECT_TRUE(s->IsLocked) << qPrintable(wrong);
+    }
+    EXPECT_TRUE(boxes.shown.isEmpty());
+}
+
+TEST_F(LockScreen, FiveInsideThePasswordKeepsTheEntryFromTimingOut) {
+    settings::StorePassword(QStringLiteral("ab5"));
+    auto s = lockWith(QStringLiteral("3"));
+    pressEnter(*s);
+    clock.advance(1000);
+    typeText(*s, QStringLiteral("x5"));
+    EXPECT_EQ(s->SecondsAllowed, 8);
+    EXPECT_TRUE(s->Timer3->isEnabled());
+    clock.advance(20'000);
+    EXPECT_TRUE(s->IsLocked);
+    EXPECT_TRUE(s->Text1->isEnabled());  // never timed out
+    EXPECT_TRUE(speech.spoken.isEmpty());
+    EXPECT_EQ(s->Label2->text(), QStringLiteral("8"));
+}
+
+TEST_F(LockScreen, RefusesToCloseWhileLockedButNotAfterAcceptance) {
+    auto s = lockWith(QStringLiteral("30"));
+    EXPECT_FALSE(s->close());
+    s->reject();
+    pressKey(*s, Qt::Key_Escape);
+    EXPECT_TRUE(s->isVisible());
+    pressEnter(*s);
+    clock.advance(1000);
+    typeText(*s, QStringLiteral("tulip"));
+    clock.advance(1000);
+    EXPECT_TRUE(s->close());
+}
+
+TEST_F(LockScreen, EnterAfterAcceptanceAcceptsTheKeptTextAgain) {
+    auto s = lockWith(QStringLiteral("30"));
+    pressEnter(*s);
+    clock.advance(1000);
+    typeText(*s, QStringLiteral("tulip"));
+    clock.advance(1000);
+    pressEnter(*s);
+    EXPECT_TRUE(s->Command1->isEnabled());
+    clock.advance(1000);
+    EXPECT_EQ(boxes.prompts(), (QStringList{kAccepted, kAccepted}));
+}
+
+struct SecondsCase {
+    const char* stored;  // nullptr: no Xtimepass at all
+    const char* shown;
+    const char* firstEntryTick;
+};
+class LockSeconds : public LockScreen, public ::testing::WithParamInterface<SecondsCase> {};
+
+// What the seconds setting gives, including texts no number can be read from.
+TEST_P(LockSeconds, SettingBecomesTheSecondsAllowed) {
+    const SecondsCase& c = GetParam();
+    auto s = lockWith(c.stored ? QString::fromLatin1(c.stored) : QString());
+    EXPECT_EQ(s->Label2->text(), QString::fromLatin1(c.shown));
+    pressEnter(*s);
+    clock.advance(1000);
+    EXPECT_EQ(s->Label2->text(), QString::fromLatin1(c.firstEntryTick) + kSuffix);
+    clock.advance(2000);
+    EXPECT_TRUE(s->IsLocked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LockSeconds,
+                         ::testing::Values(SecondsCase{"30", "30", "29"}, SecondsCase{nullptr, "30", "29"},
+                                           SecondsCase{"", "30", "29"}, SecondsCase{"soon", "30", "29"},
+                                           SecondsCase{"40000", "32767", "32766"},
+                                           SecondsCase{"0", "0", "-1"},  // never times out
+                                           SecondsCase{"-3", "-3", "-4"}));
+
+TEST_F(LockScreen, FiveKeyStopsAtTheSixteenBitLimit) {
+    auto s = lockWith(QStringLiteral("32765"));
+    pressKey(*s, Qt::Key_5, QStringLiteral("5"));
+    pressKey(*s, Qt::Key_5, QStringLiteral("5"));
+    clock.advance(10);
+    EXPECT_EQ(s->Label2->text(), QStringLiteral("32767"));
+    EXPECT_TRUE(s->IsLocked);
+}
+
+TEST_F(LockScreen, NoStoredPasswordAcceptsTheEmptyEntry) {
+    settings::WriteSetting(settings::Xcryptpass, QString());
+    auto s = lockWith(QStringLiteral("30"));
+    pressEnter(*s);
+    clock.advance(1000);
+    EXPECT_FALSE(s->IsLocked);
+}
+
+TEST_F(LockScreen, LegacyPasswordStillUnlocks) {
+    settings::WriteSetting(settings::Xcryptpass, settings::CryptString(QStringLiteral("rose"), true));
+    auto s = lockWith(QStringLiteral("30"));
+    pressEnter(*s);
+    clock.advance(1000);
+    typeText(*s, QStringLiteral("rose"));
+    clock.advance(1000);
+    EXPECT_FALSE(s->IsLocked);
+}
+
+TEST_F(LockScreen, UnreadablePasswordRefusesToLockAndTakesNothing) {
+    settings::WriteSetting(settings::Xcryptpass, QString(QChar(1)));
+    Stop1 s(main.get());
+    EXPECT_FALSE(s.Form_Load());
+    EXPECT_FALSE(s.IsLocked);
+    EXPECT_TRUE(desktop.events.isEmpty());
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown[0].prompt.contains(QStringLiteral("cannot be read")));
+}
+
+TEST_F(LockScreen, DesktopThatCannotBeTakenIsNotCalledLocked) {
+    desktop.refuse = true;
+    Stop1 s(main.get());
+    EXPECT_FALSE(s.Form_Load());
+    EXPECT_FALSE(s.IsLocked);
+    EXPECT_EQ(desktop.events, QStringList{"hide"});
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown[0].prompt.contains(QStringLiteral("NOT locked")));
+}
+
+class ThrowingSpeech : public platform::SpeechService {
+public:
+    void speak(const QString&) override { throw std::runtime_error("no voice"); }
+};
+
+TEST_F(LockScreen, ErrorInsideAHandlerIsReportedAndTheLockStays) {
+    ThrowingSpeech broken;
+    platform::setSpeech(&broken);
+    auto s = lockWith(QStringLiteral("1"));
+    pressEnter(*s);
+    clock.advance(1000);  // time-out: speaking fails
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown[0].prompt.contains(QStringLiteral("The system stays locked.")));
+    EXPECT_TRUE(s->isVisible());
+    EXPECT_TRUE(s->IsLocked);
+    EXPECT_FALSE(s->close());
+    platform::setSpeech(&speech);
+}
+
+TEST_F(LockScreen, DestroyedLockScreenGivesTheDesktopBack) {
+    {
+        auto s = lockWith(QStringLiteral("30"));
+        EXPECT_TRUE(desktop.hidden);
+    }
+    EXPECT_FALSE(desktop.hidden);
+}
+
+}  // namespace

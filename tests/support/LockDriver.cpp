@@ -1,0 +1,30 @@
+#include "LockDriver.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include "lock/Stop1.h"
+
+namespace testing_support {
+
+void pressKey(lock::Stop1& screen, int qtKey, const QString& text) {
+    QWidget* target = QApplication::focusWidget();
+    if (!target || (target != &screen && !screen.isAncestorOf(target))) target = &screen;
+    QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, qtKey, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &release);
+}
+
+void typeText(lock::Stop1& screen, const QString& text) {
+    for (QChar c : text) {
+        const int key = c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A')
+                        : c.isDigit() ? Qt::Key_0 + (c.unicode() - '0')
+                                      : Qt::Key_Space;
+        pressKey(screen, key, QString(c));
+    }
+}
+
+void pressEnter(lock::Stop1& screen) { pressKey(screen, Qt::Key_Return, QStringLiteral("\r")); }
+
+}  // namespace testing_support

@@ -1,0 +1,16 @@
+#pragma once
+// Helpers that act on the lock screen as a user would.
+#include <QString>
+
+namespace lock {
+class Stop1;
+}
+
+namespace testing_support {
+
+// Presses a key where the keyboard goes: the focused control, or the window.
+void pressKey(lock::Stop1& screen, int qtKey, const QString& text = QString());
+void typeText(lock::Stop1& screen, const QString& text);
+void pressEnter(lock::Stop1& screen);
+
+}  // namespace testing_support
