@@ -71,6 +71,8 @@ int bootModeFromCommandLine(const QString& cmdline) {
     return 0;
 }
 
+std::unique_ptr<SessionService> newDesktopSession() { return std::make_unique<LinuxSession>(); }
+
 SessionService& session() {
     static LinuxSession real;
     return g_session ? *g_session : real;

@@ -1,6 +1,7 @@
 #pragma once
 // Facts about the user's session that the start-up checks ask for.
 #include <QString>
+#include <memory>
 
 namespace platform {
 
@@ -20,6 +21,8 @@ public:
 };
 
 SessionService& session();
+// A new instance of the real service (the program uses the one session()).
+std::unique_ptr<SessionService> newDesktopSession();
 void setSession(SessionService* service);  // nullptr restores the real one
 
 // The boot mode told by a kernel command line.

@@ -1,0 +1,163 @@
+// Start-up of the main window: the second copy, the boot mode, the flags, the
+// locked start and the tray icon record.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include "AppFixture.h"
+#include "LockDriver.h"
+#include "app/Form1.h"
+#include "app/SoundCue.h"
+#include "guard/CrashGuard.h"
+#include "lock/Stop1.h"
+#include "options/Form4.h"
+#include "platform/ProgramFolder.h"
+#include "settings/OptionsState.h"
+#include "settings/Password.h"
+#include "settings/Settings.h"
+
+using namespace testing_support;
+
+namespace {
+
+class Startup : public AppFixture {
+protected:
+    void TearDown() override {
+        main.reset();
+        AppFixture::TearDown();
+    }
+    app::Form1& load() {
+        main = std::make_unique<app::Form1>();
+        main->Form_Load();
+        return *main;
+    }
+    std::unique_ptr<app::Form1> main;
+};
+
+TEST_F(Startup, SecondCopyIsToldAndEndsWithoutWindowOrIcon) {
+    session.otherCopyRunning = true;
+    app::Form1& f = load();
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].prompt, QStringLiteral("KTVR is already running, this copy will now terminate."));
+    EXPECT_EQ(boxes.shown[0].style, 48);
+    EXPECT_EQ(boxes.shown[0].title, QStringLiteral("KTVR Alert"));
+    EXPECT_TRUE(session.ended);
+    EXPECT_TRUE(tray.calls.isEmpty());
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_FALSE(guard::CrashGuardInstalled());
+}
+
+struct BootCase {
+    int mode;
+    const char* label;
+    bool warned;
+};
+class StartupBootMode : public Startup, public ::testing::WithParamInterface<BootCase> {};
+
+TEST_P(StartupBootMode, WarnsAboutRescueBootAndGoesOn) {
+    session.bootMode = GetParam().mode;
+    app::Form1& f = load();
+    EXPECT_EQ(f.Label4->text(), QString::fromLatin1(GetParam().label));
+    EXPECT_FALSE(f.Label4->isVisibleTo(&f));
+    const QStringList expected =
+        GetParam().warned ? QStringList{QStringLiteral("Your machine was started in Safe Mode. It is reccommended "
+                                                       "that you close KTVR and restart your machine.")}
+                          : QStringList{};
+    EXPECT_EQ(boxes.prompts(), expected);
+    if (GetParam().warned) EXPECT_EQ(boxes.shown[0].style, 0);
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(tray.calls.size(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartupBootMode,
+                         ::testing::Values(BootCase{0, "The system was started normally.", false},
+                                           BootCase{1, "The system was started in Safe Mode.", true},
+                                           BootCase{2, "The system was started in Safe Mode with Network support.",
+                                                    true}));
+
+TEST_F(Startup, FlagsReachTheOptionsStateOnlyWhenExactlyTrue) {
+    writeSettings(QStringLiteral("[KTVR]\nXchk1=true\nXchk2=True\nXchk3=TRUE\n"));
+    app::Form1& f = load();
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_TRUE(desktop.events.isEmpty());  // no lock
+    options::Form4& o = settings::OptionsWindow();
+    EXPECT_FALSE(o.isVisible());
+    EXPECT_FALSE(o.Check1->isChecked());
+    EXPECT_TRUE(o.Check2->isChecked());
+    EXPECT_FALSE(o.Check3->isChecked());
+    EXPECT_TRUE(guard::CrashGuardInstalled());
+}
+
+TEST_F(Startup, MissingSettingsFileStartsNormallyWithOptionsOff) {
+    app::Form1& f = load();
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.Label3->text(), QStringLiteral("Idle..."));
+    options::Form4& o = settings::OptionsWindow();
+    EXPECT_FALSE(o.Check1->isChecked() || o.Check2->isChecked() || o.Check3->isChecked());
+    EXPECT_TRUE(boxes.shown.isEmpty());
+}
+
+TEST_F(Startup, LockedStartShowsTheLockScreenBeforeTheWindowAndTheIcon) {
+    writeSettings(QStringLiteral("[KTVR]\nXchk1=True\nXtimepass=10\n"));
+    settings::StorePassword(QStringLiteral("tulip"));
+    auto ran = whenModal([this](QWidget* modal) {
+        auto* lock = qobject_cast<lock::Stop1*>(modal);
+        ASSERT_NE(lock, nullptr);
+        EXPECT_FALSE(main->isVisible());
+        EXPECT_TRUE(tray.calls.isEmpty());
+        QApplication::setActiveWindow(lock);
+        clock.advance(10);
+        pressEnter(*lock);
+        clock.advance(1000);
+        typeText(*lock, QStringLiteral("tulip"));
+        clock.advance(1000);
+        lock->Command1->click();
+    });
+    app::Form1& f = load();
+    EXPECT_TRUE(*ran);
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_TRUE(settings::OptionsWindow().Check1->isChecked());
+    ASSERT_EQ(tray.calls.size(), 2);
+    EXPECT_EQ(setting(settings::Xtimes), QStringLiteral("1"));
+}
+
+TEST_F(Startup, LockedStartWithAnUnreadablePasswordDoesNotLockAndSaysSo) {
+    writeSettings(QStringLiteral("[KTVR]\nXchk1=True\nXcryptpass=\x01\n"));
+    app::Form1& f = load();
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_TRUE(desktop.events.isEmpty());
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown[0].prompt.contains(QStringLiteral("cannot be read")));
+    EXPECT_FALSE(settings::OptionsWindow().Check1->isChecked());
+}
+
+TEST_F(Startup, TrayRecordIsRemovedThenAddedWithTheTip) {
+    app::Form1& f = load();
+    ASSERT_EQ(tray.calls.size(), 2);
+    EXPECT_EQ(tray.calls[0].message, platform::NIM_DELETE);
+    const platform::NotifyIconData& nid = tray.calls[1].data;
+    EXPECT_EQ(tray.calls[1].message, platform::NIM_ADD);
+    EXPECT_EQ(nid.cbSize, 88u);
+    EXPECT_EQ(nid.hWnd, quintptr(f.winId()));
+    EXPECT_EQ(nid.uID, 1u);
+    EXPECT_EQ(nid.uFlags, 7u);
+    EXPECT_EQ(nid.uCallbackMessage, 512u);
+    EXPECT_FALSE(nid.hIcon.isNull());
+    const QByteArray tip(nid.szTip.data(), 64);
+    EXPECT_EQ(tip, QByteArray("KV System Lock v1.1") + '\0' + QByteArray(44, ' '));
+}
+
+TEST_F(Startup, SoundCueFollowsTheSoundEffectsBox) {
+    writeSettings(QStringLiteral("[KTVR]\nXchk3=True\n"));
+    load();
+    app::SoundCue();
+    EXPECT_EQ(sound.played, QStringList{platform::programFile(QStringLiteral("ok.wav"))});
+    settings::OptionsWindow().Check3->setChecked(false);  // unsaved change: the cue follows it
+    app::SoundCue();
+    EXPECT_EQ(sound.played.size(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+// The real platform services where they can run here: the running-copy claim,
+// the boot mode and the speech engine.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "QtPrinters.h"
+#include "platform/Session.h"
+#include "platform/Speech.h"
+
+namespace {
+
+TEST(RunningCopy, OnlyTheFirstClaimOnADisplayHolds) {
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    qputenv("DISPLAY", ":7");
+    auto first = platform::newDesktopSession();
+    auto second = platform::newDesktopSession();
+    EXPECT_FALSE(first->previousInstanceRunning());
+    EXPECT_TRUE(second->previousInstanceRunning());
+    EXPECT_FALSE(first->previousInstanceRunning());  // the holder asks again: still its own claim
+
+    qputenv("DISPLAY", ":8");  // another display is another claim
+    auto other = platform::newDesktopSession();
+    EXPECT_FALSE(other->previousInstanceRunning());
+}
+
+struct BootCase {
+    const char* cmdline;
+    int mode;
+};
+class BootMode : public ::testing::TestWithParam<BootCase> {};
+
+TEST_P(BootMode, RescueAndSingleUserBootsAreTold) {
+    EXPECT_EQ(platform::bootModeFromCommandLine(QString::fromLatin1(GetParam().cmdline)), GetParam().mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BootMode,
+                         ::testing::Values(BootCase{"BOOT_IMAGE=/vmlinuz root=/dev/sda1 ro quiet\n", 0},
+                                           BootCase{"root=/dev/sda1 ro single", 1},
+                                           BootCase{"root=/dev/sda1 systemd.unit=rescue.target", 1},
+                                           BootCase{"root=/dev/sda1 emergency", 1},
+                                           BootCase{"root=/dev/sda1 ro 1\n", 1},
+                                           BootCase{"root=/dev/sda1 systemd.unit=graphical.target", 0},
+                                           BootCase{"root=/dev/sda1 singleuser=no", 0}));
+
+TEST(Speech, EngineRendersBothPhrasesWithoutAnAudioDevice) {
+    for (const char* phrase : {"Password Accepted.", "The password you have entered is incorrect."}) {
+        int rate = 0;
+        const std::vector<short> samples = platform::renderSpeech(QString::fromLatin1(phrase), &rate);
+        ASSERT_GT(rate, 0);
+        // Half a second of sound at least, and not silence.
+        EXPECT_GT(samples.size(), size_t(rate / 2)) << phrase;
+        short loudest = 0;
+        for (short s : samples) loudest = std::max<short>(loudest, std::abs(s));
+        EXPECT_GT(loudest, 1000) << phrase;
+    }
+}
+
+}  // namespace
