@@ -43,6 +43,7 @@ Stop1::Stop1(QWidget* owner) : QDialog(owner) {
     setWindowIcon(QIcon(QStringLiteral(":/pictures/ktvr32.xpm")));
     setCursor(QCursor(QPixmap(QStringLiteral(":/pictures/lock_cursor.xpm")), 16, 15));
     setModal(true);
+    setWindowTitle(QStringLiteral("KTVR - Lock"));
 
     Label3 = new QLabel(QStringLiteral("Kestrovane System Lock"), this);
     Label3->setAlignment(Qt::AlignCenter);
@@ -182,6 +183,9 @@ bool Stop1::Form_Load() {
 }
 
 void Stop1::TakeFocus() {
+    // A box of the program's own over the lock keeps the keyboard.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != this) return;
     activateWindow();
     if (!focusWidget()) setFocus(Qt::OtherFocusReason);
 }

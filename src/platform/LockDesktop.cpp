@@ -1,14 +1,20 @@
 #include "platform/LockDesktop.h"
 
+#include "platform/X11LockCore.h"
+
 namespace platform {
 namespace {
 
-// Until the display's own lock core is in place, the lock screen stands alone.
+// Where no display server's lock core applies, the lock screen stands alone.
 class WindowOnlyDesktop final : public LockDesktop {
 public:
-    bool hideDesktop(QWidget*) override { return true; }
-    void showDesktop() override {}
+    bool hideDesktop(QWidget*) override { return engaged_ = true; }
+    void showDesktop() override { engaged_ = false; }
+    bool engaged() const override { return engaged_; }
     void setScreenSaverRunning(bool) override {}
+
+private:
+    bool engaged_ = false;
 };
 
 LockDesktop* g_desktop = nullptr;
@@ -16,8 +22,13 @@ LockDesktop* g_desktop = nullptr;
 }  // namespace
 
 LockDesktop& lockDesktop() {
-    static WindowOnlyDesktop fallback;
-    return g_desktop ? *g_desktop : fallback;
+    if (g_desktop) return *g_desktop;
+    // On X11 the lock core; elsewhere (the off-screen platform) the window alone.
+    static LockDesktop* real = [] () -> LockDesktop* {
+        if (LockDesktop* x11 = X11LockCore::create()) return x11;
+        return new WindowOnlyDesktop;
+    }();
+    return *real;
 }
 
 void setLockDesktop(LockDesktop* desktop) { g_desktop = desktop; }

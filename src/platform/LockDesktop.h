@@ -16,6 +16,8 @@ public:
     virtual void showDesktop() = 0;
     // Tells the session that a screen saver (the lock) runs, or no longer does.
     virtual void setScreenSaverRunning(bool running) = 0;
+    // True from a successful hideDesktop() until showDesktop().
+    virtual bool engaged() const = 0;
 };
 
 LockDesktop& lockDesktop();

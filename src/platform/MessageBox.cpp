@@ -1,5 +1,7 @@
 #include "platform/MessageBox.h"
 
+#include "platform/LockDesktop.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -13,6 +15,9 @@ public:
         QWidget* owner = QApplication::activeModalWidget();
         if (!owner) owner = QApplication::activeWindow();
         QMessageBox box(owner);
+        // Over a lock the window manager has no say: the box stands above the
+        // lock screen on its own, as the lock screen does.
+        if (lockDesktop().engaged()) box.setWindowFlag(Qt::X11BypassWindowManagerHint, true);
         box.setWindowTitle(title);
         box.setText(prompt);
         switch (style & 0x70) {

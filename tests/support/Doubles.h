@@ -92,6 +92,7 @@ public:
         events.append(running ? QStringLiteral("saver on") : QStringLiteral("saver off"));
         saverRunning = running;
     }
+    bool engaged() const override { return hidden; }
     bool refuse = false;
     bool hidden = false;
     bool saverRunning = false;

@@ -1,0 +1,146 @@
+// A second X client for the end-to-end tests: it tries the grabs a locker must
+// hold, holds them itself, opens a window that records the keys it is sent,
+// and tells the stacking order and map state of windows.
+//   x_probe grabs                  -> "keyboard=taken pointer=taken" (or free)
+//   x_probe hold MILLISECONDS      holds keyboard and pointer, then lets go
+//   x_probe window NAME FILE       a focused window; each key or click it gets is a line in FILE
+//   x_probe overlay NAME MS        maps a window (override-redirect) and raises it for MS
+//   x_probe above WID1 WID2        -> "yes" when WID1 stands above WID2
+//   x_probe mapstate WID           -> "viewable", "unviewable" or "unmapped"
+#include <X11/Xlib.h>  // for XGrabKeyboard, XQueryTree, XCreateSimpleWindow
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace {
+
+Window makeWindow(Display* d, const char* name, bool overrideRedirect) {
+    XSetWindowAttributes a{};
+    a.override_redirect = overrideRedirect;
+    a.background_pixel = 0xFF00FF;
+    a.event_mask = KeyPressMask | ButtonPressMask | StructureNotifyMask | FocusChangeMask;
+    const int s = DefaultScreen(d);
+    Window w = XCreateWindow(d, RootWindow(d, s), 0, 0, DisplayWidth(d, s), DisplayHeight(d, s), 0,
+                             CopyFromParent, InputOutput, CopyFromParent,
+                             CWOverrideRedirect | CWBackPixel | CWEventMask, &a);
+    XStoreName(d, w, name);
+    XMapRaised(d, w);
+    XSync(d, False);
+    return w;
+}
+
+void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+int grabs(Display* d) {
+    Window w = RootWindow(d, DefaultScreen(d));
+    const int k = XGrabKeyboard(d, w, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    const int p = XGrabPointer(d, w, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    if (k == GrabSuccess) XUngrabKeyboard(d, CurrentTime);
+    if (p == GrabSuccess) XUngrabPointer(d, CurrentTime);
+    XSync(d, False);
+    std::printf("keyboard=%s pointer=%s\n", k == GrabSuccess ? "free" : "taken", p == GrabSuccess ? "free" : "taken");
+    return 0;
+}
+
+int hold(Display* d, int ms) {
+    Window w = makeWindow(d, "x_probe hold", true);
+    const int k = XGrabKeyboard(d, w, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    const int p = XGrabPointer(d, w, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    XSync(d, False);
+    std::printf("held keyboard=%d pointer=%d\n", k == GrabSuccess, p == GrabSuccess);
+    std::fflush(stdout);
+    pause(ms);
+    XUngrabKeyboard(d, CurrentTime);
+    XUngrabPointer(d, CurrentTime);
+    XDestroyWindow(d, w);
+    XSync(d, False);
+    return 0;
+}
+
+int window(Display* d, const char* name, const char* file) {
+    Window w = makeWindow(d, name, false);
+    FILE* out = std::fopen(file, "a");
+    if (!out) return 1;
+    XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
+    XSync(d, False);
+    std::fprintf(out, "ready\n");
+    std::fflush(out);
+    for (;;) {
+        XEvent e;
+        XNextEvent(d, &e);
+        if (e.type == KeyPress) std::fprintf(out, "key %u\n", e.xkey.keycode);
+        if (e.type == ButtonPress) std::fprintf(out, "button %u\n", e.xbutton.button);
+        std::fflush(out);
+    }
+}
+
+int overlay(Display* d, const char* name, int ms) {
+    Window w = makeWindow(d, name, true);
+    std::printf("0x%lx\n", w);
+    std::fflush(stdout);
+    for (int t = 0; t < ms; t += 100) {
+        XRaiseWindow(d, w);
+        XSync(d, False);
+        pause(100);
+    }
+    return 0;
+}
+
+// The top-level ancestor (child of the root) of a window.
+Window topLevel(Display* d, Window w) {
+    for (;;) {
+        Window root, parent, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(d, w, &root, &parent, &children, &n)) return w;
+        if (children) XFree(children);
+        if (parent == root) return w;
+        w = parent;
+    }
+}
+
+int above(Display* d, Window a, Window b) {
+    a = topLevel(d, a);
+    b = topLevel(d, b);
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    XQueryTree(d, RootWindow(d, DefaultScreen(d)), &root, &parent, &children, &n);
+    int ia = -1, ib = -1;
+    for (unsigned i = 0; i < n; ++i) {
+        if (children[i] == a) ia = int(i);
+        if (children[i] == b) ib = int(i);
+    }
+    if (children) XFree(children);
+    std::printf("%s\n", ia > ib ? "yes" : "no");
+    return 0;
+}
+
+int mapState(Display* d, Window w) {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(d, w, &a)) return 1;
+    std::printf("%s\n", a.map_state == IsViewable ? "viewable" : a.map_state == IsUnviewable ? "unviewable" : "unmapped");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d || argc < 2) {
+        std::fprintf(stderr, "x_probe: no display or no command\n");
+        return 2;
+    }
+    const std::string cmd = argv[1];
+    if (cmd == "grabs") return grabs(d);
+    if (cmd == "hold" && argc > 2) return hold(d, std::atoi(argv[2]));
+    if (cmd == "window" && argc > 3) return window(d, argv[2], argv[3]);
+    if (cmd == "overlay" && argc > 3) return overlay(d, argv[2], std::atoi(argv[3]));
+    if (cmd == "above" && argc > 3) return above(d, std::strtoul(argv[2], nullptr, 0), std::strtoul(argv[3], nullptr, 0));
+    if (cmd == "mapstate" && argc > 2) return mapState(d, std::strtoul(argv[2], nullptr, 0));
+    std::fprintf(stderr, "x_probe: unknown command\n");
+    return 2;
+}
