@@ -5,6 +5,7 @@
 #include <QDBusPendingCall>
 #include <QDBusReply>
 #include <QDBusObjectPath>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
@@ -236,6 +237,19 @@ bool X11LockCore::nativeEventFilter(const QByteArray& eventType, void* message, 
                 xcb_map_window(xcb(connection_), lockWin);
                 xcb_flush(xcb(connection_));
             }
+            break;
+        }
+        case XCB_KEY_PRESS:
+        case XCB_KEY_RELEASE: {
+            // With the focus on another client's window, the grab reports keys
+            // against the root, where no window of ours would see them: hand
+            // them to the window of the lock that should have them, and take
+            // the focus back.
+            auto* e = reinterpret_cast<xcb_key_press_event_t*>(event);
+            if (e->event != root_) break;
+            QWidget* target = QApplication::activeModalWidget();
+            e->event = target ? uint32_t(target->winId()) : lockWin;
+            takeFocus();
             break;
         }
         case XCB_FOCUS_OUT: {

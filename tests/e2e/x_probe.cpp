@@ -3,8 +3,10 @@
 // and tells the stacking order and map state of windows.
 //   x_probe grabs                  -> "keyboard=taken pointer=taken" (or free)
 //   x_probe hold MILLISECONDS      holds keyboard and pointer, then lets go
-//   x_probe window NAME FILE       a focused window; each key or click it gets is a line in FILE
-//   x_probe overlay NAME MS        maps a window (override-redirect) and raises it for MS
+//   x_probe window NAME FILE       a window that keeps taking the focus and raising itself;
+//                                  each key or click it gets is a line in FILE
+//   x_probe overlay NAME MS        maps an override-redirect window, raises it again, keeps it MS
+//   x_probe plain NAME MS          the same with an ordinary window
 //   x_probe above WID1 WID2        -> "yes" when WID1 stands above WID2
 //   x_probe mapstate WID           -> "viewable", "unviewable" or "unmapped"
 #include <X11/Xlib.h>  // for XGrabKeyboard, XQueryTree, XCreateSimpleWindow
@@ -19,13 +21,14 @@
 
 namespace {
 
-Window makeWindow(Display* d, const char* name, bool overrideRedirect) {
+Window makeWindow(Display* d, const char* name, bool overrideRedirect, bool small = false) {
     XSetWindowAttributes a{};
     a.override_redirect = overrideRedirect;
     a.background_pixel = 0xFF00FF;
     a.event_mask = KeyPressMask | ButtonPressMask | StructureNotifyMask | FocusChangeMask;
     const int s = DefaultScreen(d);
-    Window w = XCreateWindow(d, RootWindow(d, s), 0, 0, DisplayWidth(d, s), DisplayHeight(d, s), 0,
+    Window w = XCreateWindow(d, RootWindow(d, s), 0, 0, small ? 160 : DisplayWidth(d, s),
+                             small ? 120 : DisplayHeight(d, s), 0,
                              CopyFromParent, InputOutput, CopyFromParent,
                              CWOverrideRedirect | CWBackPixel | CWEventMask, &a);
     XStoreName(d, w, name);
@@ -63,31 +66,40 @@ int hold(Display* d, int ms) {
 }
 
 int window(Display* d, const char* name, const char* file) {
-    Window w = makeWindow(d, name, false);
+    Window w = makeWindow(d, name, false, true);
     FILE* out = std::fopen(file, "a");
     if (!out) return 1;
     XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
     XSync(d, False);
     std::fprintf(out, "ready\n");
     std::fflush(out);
+    // A pushy client: it takes the input focus back every 20 ms, so that only
+    // a keyboard grab keeps keys away from it.
     for (;;) {
-        XEvent e;
-        XNextEvent(d, &e);
-        if (e.type == KeyPress) std::fprintf(out, "key %u\n", e.xkey.keycode);
-        if (e.type == ButtonPress) std::fprintf(out, "button %u\n", e.xbutton.button);
-        std::fflush(out);
+        while (XPending(d)) {
+            XEvent e;
+            XNextEvent(d, &e);
+            if (e.type == KeyPress) std::fprintf(out, "key %u\n", e.xkey.keycode);
+            if (e.type == ButtonPress) std::fprintf(out, "button %u\n", e.xbutton.button);
+            std::fflush(out);
+        }
+        XRaiseWindow(d, w);
+        XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
+        XSync(d, False);
+        pause(20);
     }
 }
 
-int overlay(Display* d, const char* name, int ms) {
-    Window w = makeWindow(d, name, true);
+// Maps a window over everything, raises it once more after a moment, and
+// keeps it mapped for `ms`.
+int overlay(Display* d, const char* name, bool overrideRedirect, int ms) {
+    Window w = makeWindow(d, name, overrideRedirect);
     std::printf("0x%lx\n", w);
     std::fflush(stdout);
-    for (int t = 0; t < ms; t += 100) {
-        XRaiseWindow(d, w);
-        XSync(d, False);
-        pause(100);
-    }
+    pause(100);
+    XRaiseWindow(d, w);
+    XSync(d, False);
+    pause(ms);
     return 0;
 }
 
@@ -138,7 +150,8 @@ int main(int argc, char* argv[]) {
     if (cmd == "grabs") return grabs(d);
     if (cmd == "hold" && argc > 2) return hold(d, std::atoi(argv[2]));
     if (cmd == "window" && argc > 3) return window(d, argv[2], argv[3]);
-    if (cmd == "overlay" && argc > 3) return overlay(d, argv[2], std::atoi(argv[3]));
+    if (cmd == "overlay" && argc > 3) return overlay(d, argv[2], true, std::atoi(argv[3]));
+    if (cmd == "plain" && argc > 3) return overlay(d, argv[2], false, std::atoi(argv[3]));
     if (cmd == "above" && argc > 3) return above(d, std::strtoul(argv[2], nullptr, 0), std::strtoul(argv[3], nullptr, 0));
     if (cmd == "mapstate" && argc > 2) return mapState(d, std::strtoul(argv[2], nullptr, 0));
     std::fprintf(stderr, "x_probe: unknown command\n");

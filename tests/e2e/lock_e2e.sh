@@ -1,0 +1,182 @@
+#!/usr/bin/env bash
+# End-to-end test of the lock on a real X server: the built program under a
+# private Xvfb, driven with xdotool, watched by a second X client (x_probe).
+# Usage: lock_e2e.sh DIST_DIR X_PROBE SCREENSHOT_DIR
+set -u
+dist=$1 probe=$2 shots=$3
+work=$(mktemp -d)
+mkdir -p "$shots" "$work/run"
+chmod 700 "$work/run"
+export XDG_RUNTIME_DIR=$work/run
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+pids+=($!)
+for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
+export DISPLAY=:$(cat "$work/display")
+
+passed=0 failed=0
+check() {  # check NAME COMMAND...
+  local name=$1; shift
+  if "$@"; then passed=$((passed + 1)); echo "ok - $name"
+  else failed=$((failed + 1)); echo "not ok - $name"; fi
+}
+# Polls COMMAND until it succeeds or SECONDS pass.
+wait_for() {
+  local seconds=$1; shift
+  local end=$((SECONDS + seconds))
+  until "$@" >/dev/null 2>&1; do
+    ((SECONDS >= end)) && return 1
+    sleep 0.05
+  done
+}
+window_of() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
+visible() { [[ -n $(window_of "$1") ]]; }
+gone() { [[ -z $(window_of "$1") ]]; }
+grabs_are() { [[ $("$probe" grabs) == "keyboard=$1 pointer=$1" ]]; }
+setting() { sed -n "s/^$1=//p" "$prog/ktvr.ini" | tr -d '\r'; }
+set_setting() { sed -i "/^$1=/d" "$prog/ktvr.ini"; sed -i "/^\[KTVR\]/a $1=$2" "$prog/ktvr.ini"; }
+shot() { import -window root "$shots/$1.png" 2>/dev/null; }
+running() { kill -0 "$1" 2>/dev/null; }
+not_running() { ! kill -0 "$1" 2>/dev/null; }
+
+fresh_program() {
+  prog=$work/prog-$1
+  cp -r "$dist" "$prog"
+}
+start_program() {
+  "$prog/ktvr" >>"$work/ktvr.log" 2>&1 &
+  ktvr=$!
+  pids+=($ktvr)
+}
+stop_program() { kill "$ktvr" 2>/dev/null; wait "$ktvr" 2>/dev/null; }
+
+# Types the password at the lock screen and presses "Activate".
+unlock_with() {
+  xdotool key Return
+  sleep 1.2  # the password box takes the keyboard at the first one-second tick
+  xdotool type --delay 15 "$1"
+  wait_for 5 visible "KTVR Alert" || return 1
+  shot "${2:-accepted}"
+  xdotool key Return
+  wait_for 3 gone "KTVR Alert" || return 1
+  click_activate
+}
+# "Activate" sits at a fixed place of the layout, centred on the screen.
+click_activate() {
+  local x=$(((1024 - 809) / 2 + 208 + 184)) y=$(((768 - 609) / 2 + 296 + 12))
+  xdotool mousemove $x $y click 1
+}
+
+# --- A normal start, a second copy, and a lock by Ctrl+L -------------------
+fresh_program normal
+set_setting Xtimepass 3
+start_program
+check "main window shown at start" wait_for 10 visible "KTVR - Main"
+shot main
+check "nothing is grabbed before the lock" grabs_are free
+
+"$prog/ktvr" >>"$work/ktvr.log" 2>&1 &
+second=$!
+pids+=($second)
+check "second copy says it is already running" wait_for 10 visible "KTVR Alert"
+shot second_copy
+xdotool key Return
+check "second copy ends" wait_for 5 not_running "$second"
+check "first copy keeps running" running "$ktvr"
+
+xdotool windowfocus --sync "$(window_of "KTVR - Main")"
+xdotool key ctrl+l
+sleep 0.5
+shot countdown
+check "countdown ends in the lock screen" wait_for 8 visible "KTVR - Lock"
+lock=$(window_of "KTVR - Lock")
+check "keyboard and pointer are taken while locked" grabs_are taken
+
+# A client that keeps taking the focus and raising itself, for the rest of the lock.
+"$probe" window "Probe" "$work/keys" &
+pids+=($!)
+probe_window=$!
+wait_for 5 grep -q ready "$work/keys"
+xdotool type --delay 10 "abc"
+xdotool mousemove 20 20 click 1
+sleep 0.3
+check "keys and clicks reach no other client" [ "$(grep -vc ready "$work/keys")" = 0 ]
+shot locked
+
+"$probe" overlay "Intruder" 3000 >"$work/intruder" &
+pids+=($!)
+wait_for 3 test -s "$work/intruder"
+sleep 0.4
+check "an override-redirect window mapped over the lock goes under it" \
+  [ "$("$probe" above "$lock" "$(cat "$work/intruder")")" = yes ]
+"$probe" plain "Plain" 3000 >"$work/plain" &
+pids+=($!)
+wait_for 3 test -s "$work/plain"
+sleep 0.4
+check "an ordinary window raised over the lock goes under it" \
+  [ "$("$probe" above "$lock" "$(cat "$work/plain")")" = yes ]
+shot locked_after_intruders
+
+xdotool windowunmap "$lock"
+sleep 0.3
+check "the lock window unmapped by another client is mapped again" [ "$("$probe" mapstate "$lock")" = viewable ]
+
+xdotool key Return
+sleep 1.2
+xdotool type --delay 15 "wrong"
+sleep 3.5
+check "a wrong password times out and the lock holds" grabs_are taken
+check "the lock screen is still up after the time-out" visible "KTVR - Lock"
+shot timed_out
+
+check "the right password is accepted, with that client still pushing" unlock_with marigold
+check "Activate unlocks: lock screen gone" wait_for 5 gone "KTVR - Lock"
+check "keyboard and pointer are free after the unlock" grabs_are free
+check "the main window is back" visible "KTVR - Main"
+check "the lock is counted" [ "$(setting Xtimes)" = 1 ]
+kill "$probe_window" 2>/dev/null
+check "name1 is False" [ "$(setting name1)" = False ]
+stop_program
+
+# --- A locked start waits for a grab another client holds ------------------
+fresh_program waiting
+set_setting Xchk1 True
+"$probe" hold 1500 >"$work/hold" &
+holder=$!
+pids+=($holder)
+wait_for 3 test -s "$work/hold"
+start_program
+check "the held grab is waited for, then the lock starts" wait_for 10 visible "KTVR - Lock"
+check "the locked start holds keyboard and pointer" grabs_are taken
+check "no main window during the locked start" gone "KTVR - Main"
+check "locked start unlocks" unlock_with marigold locked_start_accepted
+check "main window after the locked start" wait_for 5 visible "KTVR - Main"
+check "grabs free after the locked start" grabs_are free
+stop_program
+
+# --- A grab that is never given up: the lock says so and claims nothing -----
+fresh_program refused
+set_setting Xchk1 True
+"$probe" hold 8000 >"$work/hold2" &
+holder=$!
+pids+=($holder)
+wait_for 3 test -s "$work/hold2"
+start_program
+check "a grab held throughout is reported" wait_for 10 visible "KTVR Alert"
+shot not_locked
+check "no lock screen claims the desktop" gone "KTVR - Lock"
+kill "$holder" 2>/dev/null
+xdotool key Return
+check "the main window comes instead" wait_for 5 visible "KTVR - Main"
+check "nothing stays grabbed" grabs_are free
+stop_program
+
+echo "$passed passed, $failed failed"
+[[ $failed -eq 0 ]]
