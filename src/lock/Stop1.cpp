@@ -85,10 +85,18 @@ Stop1::Stop1(QWidget* owner) : QDialog(owner) {
     Timer1 = platform::newTimer(this, 10, true);
     Timer3 = platform::newTimer(this, 10, true);
     Timer2 = platform::newTimer(this, 1000, false);
+    // Their tick gives the focus to the window and shows the seconds: it only
+    // has new work when one of those changed, and they are poked then.
+    Timer1->setIdleUntilPoked(true);
+    Timer3->setIdleUntilPoked(true);
 
     connect(Timer1, &platform::Timer::timeout, this, [this] { guarded("Timer1", [this] { Timer1_Timer(); }); });
     connect(Timer3, &platform::Timer::timeout, this, [this] { guarded("Timer3", [this] { Timer3_Timer(); }); });
-    connect(Timer2, &platform::Timer::timeout, this, [this] { guarded("Timer2", [this] { Timer2_Timer(); }); });
+    connect(Timer2, &platform::Timer::timeout, this, [this] {
+        guarded("Timer2", [this] { Timer2_Timer(); });
+        PokeFocusTimers();  // the count on Label2 changed
+    });
+    connect(qApp, &QApplication::focusChanged, this, [this] { PokeFocusTimers(); });
     connect(Command1, &QPushButton::clicked, this, [this] { guarded("Activate", [this] { Command1_Click(); }); });
 
     // Key preview: the window sees every key before the control that has it.
@@ -292,9 +300,17 @@ void Stop1::keyPressEvent(QKeyEvent* event) {
     event->accept();
 }
 
+void Stop1::PokeFocusTimers() {
+    Timer1->poke();
+    Timer3->poke();
+}
+
 void Stop1::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
-        QTimer::singleShot(0, this, [this] { guarded("LostFocus", [this] { Form_LostFocus(); }); });
+    if (event->type() == QEvent::ActivationChange) {
+        PokeFocusTimers();
+        if (!isActiveWindow())
+            QTimer::singleShot(0, this, [this] { guarded("LostFocus", [this] { Form_LostFocus(); }); });
+    }
     QDialog::changeEvent(event);
 }
 
@@ -309,7 +325,10 @@ bool Stop1::eventFilter(QObject* watched, QEvent* event) {
     int ascii = 0;
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) ascii = 13;
     else if (key->text().size() == 1) ascii = key->text().at(0).unicode();
-    if (ascii) guarded("KeyPress", [this, ascii] { Form_KeyPress(ascii); });
+    if (ascii) {
+        guarded("KeyPress", [this, ascii] { Form_KeyPress(ascii); });
+        PokeFocusTimers();  // the seconds may have changed
+    }
     return false;
 }
 

@@ -76,6 +76,8 @@ private:
     void ShowTaskbar(bool show);
     void SetScreenSaverRunning(bool running);
     void TakeFocus();
+    // Wakes the 10 ms timers: something their tick reads has changed.
+    void PokeFocusTimers();
     bool TypedPasswordMatches();
     // Runs a handler so that a failure inside it is reported and never ends
     // the program, which would open the desktop.

@@ -1,5 +1,6 @@
 #include "platform/Timer.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 namespace platform {
@@ -14,13 +15,28 @@ public:
     void setInterval(int ms) override { timer_.setInterval(ms); }
     int interval() const override { return timer_.interval(); }
     void setEnabled(bool enabled) override {
-        if (enabled && !timer_.isActive()) timer_.start();
-        if (!enabled) timer_.stop();
+        if (enabled == enabled_) return;
+        enabled_ = enabled;
+        if (enabled) {
+            since_.start();
+            timer_.start(timer_.interval());
+        } else {
+            timer_.stop();
+        }
     }
-    bool isEnabled() const override { return timer_.isActive(); }
+    bool isEnabled() const override { return enabled_; }
+    void setIdleUntilPoked(bool on) override { timer_.setSingleShot(on); }
+    void poke() override {
+        if (!enabled_ || !timer_.isSingleShot() || timer_.isActive()) return;
+        // The tick falls where a plain timer's next tick would.
+        const qint64 period = qMax(1, timer_.interval());
+        timer_.start(int((period - since_.elapsed() % period) % period));
+    }
 
 private:
     QTimer timer_;
+    QElapsedTimer since_;
+    bool enabled_ = false;
 };
 
 class QtClock final : public Clock {

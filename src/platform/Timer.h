@@ -16,6 +16,15 @@ public:
     virtual void setEnabled(bool enabled) = 0;
     virtual bool isEnabled() const = 0;
 
+    // For a timer whose tick only repeats what the last tick did until
+    // something it reads changes: it ticks once an interval after it is
+    // enabled, then once an interval after each poke(), and sleeps between.
+    // What the tick shows is the same at the timer's own grain; an idle
+    // window costs no wake-ups.
+    virtual void setIdleUntilPoked(bool on) = 0;
+    // Something the tick reads has changed.
+    virtual void poke() = 0;
+
 signals:
     void timeout();
 };

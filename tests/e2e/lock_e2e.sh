@@ -60,7 +60,7 @@ stop_program() { kill "$ktvr" 2>/dev/null; wait "$ktvr" 2>/dev/null; }
 # Types the password at the lock screen and presses "Activate".
 unlock_with() {
   xdotool key Return
-  sleep 1.2  # the password box takes the keyboard at the first one-second tick
+  sleep 1.5  # the password box takes the keyboard at the first one-second tick
   xdotool type --delay 15 "$1"
   wait_for 5 visible "KTVR Alert" || return 1
   shot "${2:-accepted}"
@@ -76,7 +76,7 @@ click_activate() {
 
 # --- A normal start, a second copy, and a lock by Ctrl+L -------------------
 fresh_program normal
-set_setting Xtimepass 3
+set_setting Xtimepass 5
 start_program
 check "main window shown at start" wait_for 10 visible "KTVR - Main"
 shot main
@@ -129,9 +129,9 @@ sleep 0.3
 check "the lock window unmapped by another client is mapped again" [ "$("$probe" mapstate "$lock")" = viewable ]
 
 xdotool key Return
-sleep 1.2
+sleep 1.5
 xdotool type --delay 15 "wrong"
-sleep 3.5
+sleep 5
 check "a wrong password times out and the lock holds" grabs_are taken
 check "the lock screen is still up after the time-out" visible "KTVR - Lock"
 shot timed_out

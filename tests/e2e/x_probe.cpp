@@ -9,6 +9,8 @@
 //   x_probe plain NAME MS          the same with an ordinary window
 //   x_probe above WID1 WID2        -> "yes" when WID1 stands above WID2
 //   x_probe mapstate WID           -> "viewable", "unviewable" or "unmapped"
+//   x_probe waitmap NAME           -> wall-clock ns when a window named NAME is mapped
+//   x_probe waitgrab               -> wall-clock ns when keyboard and pointer are grabbed by another
 #include <X11/Xlib.h>  // for XGrabKeyboard, XQueryTree, XCreateSimpleWindow
 #include <X11/Xutil.h>
 
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <thread>
 
@@ -131,6 +134,55 @@ int above(Display* d, Window a, Window b) {
     return 0;
 }
 
+long long nowNs() {
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return t.tv_sec * 1'000'000'000LL + t.tv_nsec;
+}
+
+bool named(Display* d, Window w, const char* name) {
+    char* have = nullptr;
+    bool same = XFetchName(d, w, &have) && have && std::strcmp(have, name) == 0;
+    if (have) XFree(have);
+    return same;
+}
+
+// Prints the wall-clock time (ns) at which a window named NAME is mapped.
+int waitMap(Display* d, const char* name) {
+    Window root = RootWindow(d, DefaultScreen(d));
+    XSelectInput(d, root, SubstructureNotifyMask);
+    XSync(d, False);
+    for (;;) {
+        XEvent e;
+        XNextEvent(d, &e);
+        if (e.type == MapNotify && named(d, e.xmap.window, name)) {
+            std::printf("%lld\n", nowNs());
+            return 0;
+        }
+    }
+}
+
+// Prints the wall-clock time (ns) at which the keyboard and the pointer are
+// both found grabbed by someone else.
+int waitGrab(Display* d) {
+    Window root = RootWindow(d, DefaultScreen(d));
+    for (;;) {
+        const int k = XGrabKeyboard(d, root, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+        if (k == GrabSuccess) XUngrabKeyboard(d, CurrentTime);
+        int p = GrabSuccess;
+        if (k != GrabSuccess) {
+            p = XGrabPointer(d, root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+            if (p == GrabSuccess) XUngrabPointer(d, CurrentTime);
+        }
+        XSync(d, False);
+        if (k != GrabSuccess && p != GrabSuccess) {
+            std::printf("%lld\n", nowNs());
+            return 0;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
 int mapState(Display* d, Window w) {
     XWindowAttributes a{};
     if (!XGetWindowAttributes(d, w, &a)) return 1;
@@ -153,6 +205,8 @@ int main(int argc, char* argv[]) {
     if (cmd == "overlay" && argc > 3) return overlay(d, argv[2], true, std::atoi(argv[3]));
     if (cmd == "plain" && argc > 3) return overlay(d, argv[2], false, std::atoi(argv[3]));
     if (cmd == "above" && argc > 3) return above(d, std::strtoul(argv[2], nullptr, 0), std::strtoul(argv[3], nullptr, 0));
+    if (cmd == "waitmap" && argc > 2) return waitMap(d, argv[2]);
+    if (cmd == "waitgrab") return waitGrab(d);
     if (cmd == "mapstate" && argc > 2) return mapState(d, std::strtoul(argv[2], nullptr, 0));
     std::fprintf(stderr, "x_probe: unknown command\n");
     return 2;

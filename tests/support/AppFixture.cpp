@@ -21,6 +21,7 @@ namespace testing_support {
 void AppFixture::SetUp() {
     ASSERT_TRUE(folder.isValid());
     platform::setProgramFolder(folder.path());
+    clock.idleTimersSleep = qEnvironmentVariableIsSet("KTVR_TEST_IDLE_TIMERS_SLEEP");
     platform::setClock(&clock);
     platform::setMessageBoxes(&boxes);
     platform::setSession(&session);

@@ -13,10 +13,23 @@ platform::Timer* VirtualClock::createTimer(QObject* parent) {
 void VirtualTimer::setEnabled(bool enabled) {
     if (enabled == enabled_) return;
     enabled_ = enabled;
+    armed_ = enabled;
     if (enabled) {
+        enabledAt_ = clock_->now_;
         due_ = clock_->now_ + std::max(interval_, 1);
         order_ = ++clock_->order_;
     }
+}
+
+void VirtualTimer::poke() {
+    if (!enabled_ || armed_) return;
+    // The tick falls where a plain timer's next tick would, this very
+    // moment included.
+    const qint64 period = std::max(interval_, 1);
+    const qint64 since = clock_->now_ - enabledAt_;
+    armed_ = true;
+    due_ = enabledAt_ + (since + period - 1) / period * period;
+    order_ = ++clock_->order_;
 }
 
 void VirtualClock::advance(qint64 ms) {
@@ -25,13 +38,14 @@ void VirtualClock::advance(qint64 ms) {
         timers_.removeAll(nullptr);
         VirtualTimer* next = nullptr;
         for (const QPointer<VirtualTimer>& t : timers_) {
-            if (!t || !t->enabled_ || t->due_ > target) continue;
+            if (!t || !t->enabled_ || !t->armed_ || t->due_ > target) continue;
             if (!next || t->due_ < next->due_ || (t->due_ == next->due_ && t->order_ < next->order_)) next = t;
         }
         if (!next) break;
         now_ = std::max(now_, next->due_);
         next->due_ += std::max(next->interval_, 1);
         next->order_ = ++order_;
+        if (next->idleUntilPoked_ && idleTimersSleep) next->armed_ = false;
         emit next->timeout();
     }
     now_ = std::max(now_, target);

@@ -18,6 +18,10 @@ public:
     // Moves time on by `ms`, firing every tick that falls due on the way.
     void advance(qint64 ms);
     qint64 now() const { return now_; }
+    // Whether timers that sleep until poked do so (as the real ones do), or
+    // tick at every interval as plain timers; the window tests run both ways,
+    // so that a missing poke shows as a difference.
+    bool idleTimersSleep = false;
 
 private:
     friend class VirtualTimer;
@@ -34,13 +38,18 @@ public:
     int interval() const override { return interval_; }
     void setEnabled(bool enabled) override;
     bool isEnabled() const override { return enabled_; }
+    void setIdleUntilPoked(bool on) override { idleUntilPoked_ = on; }
+    void poke() override;
 
 private:
     friend class VirtualClock;
     VirtualClock* clock_;
     int interval_ = 0;
     bool enabled_ = false;
+    bool idleUntilPoked_ = false;
+    bool armed_ = false;  // due to tick; always so for a plain timer while enabled
     qint64 due_ = 0;
+    qint64 enabledAt_ = 0;
     quint64 order_ = 0;  // ties fire in the order the timers were started
 };
 
