@@ -44,13 +44,12 @@ for _ in $(seq "$runs"); do
   main=$(xdotool search --onlyvisible --name '^KTVR - Main$' | head -1)
   xdotool windowfocus --sync "$main" key ctrl+l
   eval "$(xdotool getwindowgeometry --shell "$main")"
-  "$probe" waitgrab >"$work/g" & grabber=$!
   "$probe" waitmap "KTVR - Lock" >"$work/m" & mapper=$!
   sleep 0.3
-  t0=$(date +%s%N)
-  xdotool mousemove $((X + 264)) $((Y + HEIGHT - 288 + 272)) click 1
-  wait $grabber $mapper
-  lock+=("$(ms_between "$t0" "$(cat "$work/g")")")
+  "$probe" clickgrab $((X + 264)) $((Y + HEIGHT - 288 + 272)) >"$work/g"
+  wait $mapper
+  t0=$(head -1 "$work/g")
+  lock+=("$(ms_between "$t0" "$(tail -1 "$work/g")")")
   covered+=("$(ms_between "$t0" "$(cat "$work/m")")")
   stop $pid
 

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <cstring>
 
@@ -234,6 +235,8 @@ void Form1::Form_Load() {
 
     // 7. The tray icon.
     RegisterTrayIcon();
+
+    QTimer::singleShot(0, this, &Form1::PrepareLockScreen);
 }
 
 void Form1::RegisterTrayIcon() {
@@ -266,14 +269,21 @@ bool Form1::PasswordUsableForLock() {
     return false;
 }
 
+void Form1::PrepareLockScreen() {
+    if (!spareLockScreen_) spareLockScreen_ = std::make_unique<lock::Stop1>(this);
+}
+
 bool Form1::ShowLockScreen() {
-    lock::Stop1 screen(this);
-    if (!screen.Form_Load()) {
-        ReturnToIdle();
-        return false;
-    }
-    screen.exec();
-    return true;
+    // Each lock gets a new lock screen; one is built ahead while the program is
+    // idle, so that the lock takes the desktop without waiting for widgets.
+    std::unique_ptr<lock::Stop1> screen = std::move(spareLockScreen_);
+    if (!screen) screen = std::make_unique<lock::Stop1>(this);
+    const bool locked = screen->Form_Load();
+    if (locked) screen->exec();
+    screen.reset();
+    if (!locked) ReturnToIdle();
+    QTimer::singleShot(0, this, &Form1::PrepareLockScreen);
+    return locked;
 }
 
 void Form1::ReturnToIdle() {

@@ -3,6 +3,7 @@
 // for every feature, the menus, the status line and the status lamp. The lock
 // countdown's handlers live in lock/LockCountdown.cpp.
 #include <QMainWindow>
+#include <memory>
 
 #include "platform/Tray.h"
 
@@ -15,6 +16,9 @@ class QToolButton;
 
 namespace platform {
 class Timer;
+}
+namespace lock {
+class Stop1;
 }
 
 namespace app {
@@ -116,6 +120,9 @@ private:
     bool PasswordUsableForLock();
     void ReturnToIdle();
     void RegisterTrayIcon();
+    void PrepareLockScreen();
+
+    std::unique_ptr<lock::Stop1> spareLockScreen_;
 };
 
 }  // namespace app

@@ -82,8 +82,10 @@ Stop1::Stop1(QWidget* owner) : QDialog(owner) {
     Label2->setFont(tahoma(14.25));
     paintText(Label2, kNavy, kTeal);
 
-    Timer1 = platform::newTimer(this, 10, true);
-    Timer3 = platform::newTimer(this, 10, true);
+    // Enabled as Load ends, so that a lock screen built ahead of its lock
+    // does nothing until then.
+    Timer1 = platform::newTimer(this, 10, false);
+    Timer3 = platform::newTimer(this, 10, false);
     Timer2 = platform::newTimer(this, 1000, false);
     // Their tick gives the focus to the window and shows the seconds: it only
     // has new work when one of those changed, and they are poked then.
@@ -99,8 +101,6 @@ Stop1::Stop1(QWidget* owner) : QDialog(owner) {
     connect(qApp, &QApplication::focusChanged, this, [this] { PokeFocusTimers(); });
     connect(Command1, &QPushButton::clicked, this, [this] { guarded("Activate", [this] { Command1_Click(); }); });
 
-    // Key preview: the window sees every key before the control that has it.
-    qApp->installEventFilter(this);
     resize(px(kLayoutWidth), px(kLayoutHeight));
 }
 
@@ -187,6 +187,11 @@ bool Stop1::Form_Load() {
     SetScreenSaverRunning(true);
     IsLocked = true;
     LockCount = ReadSetting(Xtimes);
+
+    // Key preview: the window sees every key before the control that has it.
+    qApp->installEventFilter(this);
+    Timer1->setEnabled(true);
+    Timer3->setEnabled(true);
     return true;
 }
 

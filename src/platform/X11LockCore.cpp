@@ -1,6 +1,7 @@
 #include "platform/X11LockCore.h"
 
 #include <QDBusConnection>
+#include <QElapsedTimer>
 #include <QDBusInterface>
 #include <QDBusPendingCall>
 #include <QDBusReply>
@@ -78,9 +79,11 @@ bool X11LockCore::isOwnWindow(uint32_t window) const {
 bool X11LockCore::grabInput() {
     xcb_connection_t* c = xcb(connection_);
     bool keyboard = false, pointer = false;
-    // Another client may hold a grab for a moment (a menu, a drag): wait for it,
-    // but not for ever.
-    for (int waited = 0; waited <= kGrabTimeoutMs; waited += 10) {
+    // Another client may hold a grab for a moment (a menu, a drag, a probe):
+    // try again soon, then less often, but not for ever.
+    QElapsedTimer waited;
+    waited.start();
+    for (int attempt = 0; waited.elapsed() <= kGrabTimeoutMs; ++attempt) {
         if (!keyboard) {
             Freed<xcb_grab_keyboard_reply_t> r{xcb_grab_keyboard_reply(
                 c,
@@ -97,7 +100,7 @@ bool X11LockCore::grabInput() {
             pointer = r && r->status == XCB_GRAB_STATUS_SUCCESS;
         }
         if (keyboard && pointer) return true;
-        ::usleep(10'000);
+        ::usleep(attempt < 50 ? 1'000 : 10'000);
     }
     if (keyboard) xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
     if (pointer) xcb_ungrab_pointer(c, XCB_CURRENT_TIME);

@@ -11,8 +11,10 @@
 //   x_probe mapstate WID           -> "viewable", "unviewable" or "unmapped"
 //   x_probe waitmap NAME           -> wall-clock ns when a window named NAME is mapped
 //   x_probe waitgrab               -> wall-clock ns when keyboard and pointer are grabbed by another
+//   x_probe clickgrab X Y          clicks at X,Y; -> wall-clock ns of the click, then as waitgrab
 #include <X11/Xlib.h>  // for XGrabKeyboard, XQueryTree, XCreateSimpleWindow
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>  // for XTestFakeButtonEvent
 
 #include <chrono>
 #include <cstdio>
@@ -183,6 +185,20 @@ int waitGrab(Display* d) {
     }
 }
 
+// Clicks at X,Y through XTEST, then prints the wall-clock ns of the click
+// and of the moment the keyboard and the pointer are found grabbed.
+int clickGrab(Display* d, int x, int y) {
+    XTestFakeMotionEvent(d, DefaultScreen(d), x, y, CurrentTime);
+    XSync(d, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const long long clicked = nowNs();
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XSync(d, False);
+    std::printf("%lld\n", clicked);
+    return waitGrab(d);
+}
+
 int mapState(Display* d, Window w) {
     XWindowAttributes a{};
     if (!XGetWindowAttributes(d, w, &a)) return 1;
@@ -207,6 +223,7 @@ int main(int argc, char* argv[]) {
     if (cmd == "above" && argc > 3) return above(d, std::strtoul(argv[2], nullptr, 0), std::strtoul(argv[3], nullptr, 0));
     if (cmd == "waitmap" && argc > 2) return waitMap(d, argv[2]);
     if (cmd == "waitgrab") return waitGrab(d);
+    if (cmd == "clickgrab" && argc > 3) return clickGrab(d, std::atoi(argv[2]), std::atoi(argv[3]));
     if (cmd == "mapstate" && argc > 2) return mapState(d, std::strtoul(argv[2], nullptr, 0));
     std::fprintf(stderr, "x_probe: unknown command\n");
     return 2;
