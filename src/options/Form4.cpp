@@ -47,16 +47,19 @@ Form4::Form4(QWidget* owner) : QDialog(owner) {
     paintBackground(Line1, kNavy);
 
     Check1 = new QCheckBox(QStringLiteral("Launch \"Locked Screen\" on KTVR Startup"), this);
-    place(Check1, 240, 630, 4200, 300);
+    place(Check1, 120, 630, 4500, 300);
     Check2 = new QCheckBox(QStringLiteral("Launch KTVR on Windows Startup"), this);
-    place(Check2, 240, 960, 4200, 300);
+    place(Check2, 120, 960, 4500, 300);
     Check3 = new QCheckBox(QStringLiteral("Sound Effects"), this);
-    place(Check3, 240, 1290, 4200, 300);
-    for (QCheckBox* box : {Check1, Check2, Check3}) paintText(box, Qt::black, kTeal);
+    place(Check3, 120, 1290, 4500, 300);
+    for (QCheckBox* box : {Check1, Check2, Check3}) {
+        paintText(box, Qt::black, kTeal);
+        box->setBackgroundRole(QPalette::Window);  // buttons fill with the button colour otherwise
+    }
     Text1 = new QLineEdit(QStringLiteral("5"), this);
-    place(Text1, 240, 1680, 555, 330);
+    place(Text1, 120, 1680, 555, 330);
     Label2 = new QLabel(QStringLiteral("Seconds to enter a password."), this);
-    place(Label2, 900, 1710, 3500, 285);
+    place(Label2, 780, 1710, 3600, 285);
     paintText(Label2, Qt::black, kTeal);
     Command4 = new QPushButton(QStringLiteral("Save"), this);
     place(Command4, 240, 2250, 1290, 375);

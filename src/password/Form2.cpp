@@ -67,7 +67,7 @@ Form2::Form2(QWidget* owner) : QDialog(owner) {
     stars->setParent(this);
     auto row = [this, stars](QLabel*& label, const char* caption, QLineEdit*& box, int top) {
         label = new QLabel(QString::fromLatin1(caption), this);
-        place(label, 120, top + 30, 1620, 285);
+        place(label, 0, top + 30, 1800, 285);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         label->setFont(tahoma(9.75, true));
         paintText(label, kNavy, kTeal);
