@@ -188,6 +188,12 @@ void Form1::connectHandlers() {
     connect(Timer1, &platform::Timer::timeout, this, &Form1::Timer1_Timer);
     connect(Command8, &QPushButton::clicked, this, &Form1::Command8_Click);
     connect(Command12, &QPushButton::clicked, this, &Form1::Command12_Click);
+    connect(Command3, &QToolButton::clicked, this, &Form1::Command3_Click);
+    connect(cmd_password, &QAction::triggered, this, &Form1::cmd_password_Click);
+    connect(pop_cmd_pass, &QAction::triggered, this, &Form1::pop_cmd_pass_Click);
+    connect(Command6, &QToolButton::clicked, this, &Form1::Command6_Click);
+    connect(file_opts, &QAction::triggered, this, &Form1::file_opts_Click);
+    connect(pop_cmd_opts, &QAction::triggered, this, &Form1::pop_cmd_opts_Click);
 }
 
 void Form1::Form_Load() {

@@ -1,7 +1,8 @@
 #pragma once
 // The main window "KTVR - Main": the program's start-up window, with a button
 // for every feature, the menus, the status line and the status lamp. The lock
-// countdown's handlers live in lock/LockCountdown.cpp.
+// countdown's handlers live in lock/LockCountdown.cpp, the commands that open
+// the password and options windows in password/ and options/.
 #include <QMainWindow>
 #include <memory>
 
@@ -104,6 +105,16 @@ public slots:
     void Timer1_Timer();
     void Command8_Click();
     void Command12_Click();
+
+    // The password window.
+    void Command3_Click();
+    void cmd_password_Click();
+    void pop_cmd_pass_Click();
+
+    // The options window.
+    void Command6_Click();
+    void file_opts_Click();
+    void pop_cmd_opts_Click();
 
 public:
     // Shows the lock screen modally and returns after the unlock. False when

@@ -26,6 +26,8 @@ QFont tahoma(double points, bool bold = false);
 
 // Places `w` at a rectangle given in twips.
 void place(QWidget* w, int left, int top, int width, int height);
+// Moves a window of fixed size to the centre of its screen.
+void centreOnScreen(QWidget* window);
 // Gives `w` a solid background colour.
 void paintBackground(QWidget* w, const QColor& colour);
 // Text colour and background of a label-like widget.

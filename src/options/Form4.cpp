@@ -8,7 +8,11 @@
 #include <QPushButton>
 
 #include "app/Form1.h"
+#include "app/SoundCue.h"
 #include "app/Twips.h"
+#include "platform/ProgramFolder.h"
+#include "platform/StartupList.h"
+#include "settings/OptionsState.h"
 #include "settings/Settings.h"
 
 namespace options {
@@ -43,16 +47,19 @@ Form4::Form4(QWidget* owner) : QDialog(owner) {
     paintBackground(Line1, kNavy);
 
     Check1 = new QCheckBox(QStringLiteral("Launch \"Locked Screen\" on KTVR Startup"), this);
-    place(Check1, 240, 630, 4200, 300);
+    place(Check1, 120, 630, 4500, 300);
     Check2 = new QCheckBox(QStringLiteral("Launch KTVR on Windows Startup"), this);
-    place(Check2, 240, 960, 4200, 300);
+    place(Check2, 120, 960, 4500, 300);
     Check3 = new QCheckBox(QStringLiteral("Sound Effects"), this);
-    place(Check3, 240, 1290, 4200, 300);
-    for (QCheckBox* box : {Check1, Check2, Check3}) paintText(box, Qt::black, kTeal);
+    place(Check3, 120, 1290, 4500, 300);
+    for (QCheckBox* box : {Check1, Check2, Check3}) {
+        paintText(box, Qt::black, kTeal);
+        box->setBackgroundRole(QPalette::Window);  // buttons fill with the button colour otherwise
+    }
     Text1 = new QLineEdit(QStringLiteral("5"), this);
-    place(Text1, 240, 1680, 555, 330);
+    place(Text1, 120, 1680, 555, 330);
     Label2 = new QLabel(QStringLiteral("Seconds to enter a password."), this);
-    place(Label2, 900, 1710, 3500, 285);
+    place(Label2, 780, 1710, 3600, 285);
     paintText(Label2, Qt::black, kTeal);
     Command4 = new QPushButton(QStringLiteral("Save"), this);
     place(Command4, 240, 2250, 1290, 375);
@@ -61,7 +68,23 @@ Form4::Form4(QWidget* owner) : QDialog(owner) {
     Command3 = new QPushButton(QStringLiteral("Deselect All"), this);
     place(Command3, 3120, 2250, 1290, 375);
 
+    // Enter presses no button of its own accord; a button is pressed by a
+    // click or by Space when it has the focus.
+    for (QPushButton* b : {Command1, Command4, Command2, Command3}) b->setAutoDefault(false);
+    setTabOrder(Command1, Check1);
+    setTabOrder(Check1, Check2);
+    setTabOrder(Check2, Command2);
+    setTabOrder(Command2, Command3);
+    setTabOrder(Command3, Command4);
+    setTabOrder(Command4, Check3);
+    setTabOrder(Check3, Text1);
+    Command1->setFocus();
+    centreOnScreen(this);
+
     connect(Command1, &QPushButton::clicked, this, &Form4::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &Form4::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &Form4::Command3_Click);
+    connect(Command4, &QPushButton::clicked, this, &Form4::Command4_Click);
 }
 
 void Form4::Form_Load() {
@@ -73,17 +96,71 @@ void Form4::Form_Load() {
     Check2->setChecked(IsSet(chk2));
     Check3->setChecked(IsSet(chk3));
     Text1->setText(ReadSetting(Xtimepass));
+    // The options are in place before the start-up list is looked for: other
+    // handlers can run while that search yields to the event loop.
+    platform::startupList().locate();
 }
 
 void Form4::Command1_Click() { close(); }
+
+void Form4::Command2_Click() {
+    SoundCue();
+    Check1->setChecked(true);
+    Check2->setChecked(true);
+    Check3->setChecked(true);
+}
+
+void Form4::Command3_Click() {
+    SoundCue();
+    Check1->setChecked(false);
+    Check2->setChecked(false);
+    Check3->setChecked(false);
+}
+
+void Form4::Command4_Click() {
+    using namespace settings;
+    // 1. Lock at start-up.
+    WriteSetting(Xchk1, FlagText(Check1->isChecked()));
+    // 2. Start with the session: the flag and the start-up list, the flag
+    // written first when the program goes in and last when it comes out.
+    const QString program = platform::programFilePath();
+    if (Check2->isChecked()) {
+        WriteSetting(Xchk2, kTrue);
+        platform::startupList().add(program);
+    } else {
+        platform::startupList().remove(program);
+        WriteSetting(Xchk2, kFalse);
+    }
+    // 3. Sound effects.
+    WriteSetting(Xchk3, FlagText(Check3->isChecked()));
+    // 4. The seconds, as typed.
+    WriteSetting(Xtimepass, Text1->text());
+    // 5. Close.
+    close();
+    // 6. The options state again, read from what was just written.
+    OptionsWindow();
+    if (Form1* main = Form1::instance()) main->Label3->setText(QStringLiteral("Idle..."));
+}
 
 void Form4::Form_Unload() {
     if (Form1* main = Form1::instance()) main->Label3->setText(QStringLiteral("Idle..."));
 }
 
-void Form4::closeEvent(QCloseEvent* event) {
+void Form4::Unload() {
+    if (unloaded_) return;
+    unloaded_ = true;
+    settings::OptionsWindowClosing(this);
     Form_Unload();
-    event->accept();
+}
+
+void Form4::done(int result) {
+    Unload();
+    QDialog::done(result);
+}
+
+void Form4::closeEvent(QCloseEvent* event) {
+    Unload();
+    QDialog::closeEvent(event);
 }
 
 }  // namespace options

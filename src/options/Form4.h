@@ -1,6 +1,8 @@
 #pragma once
 // The options window "KTVR - Options". Its controls are the running options
 // state: the main window's start-up sets them, every sound cue reads Check3.
+// It is created hidden on the first use of the state and lives until it is
+// closed; Save closes it and creates it again at once, hidden.
 #include <QDialog>
 
 class QCheckBox;
@@ -34,9 +36,20 @@ public slots:
     void Form_Load();
     void Form_Unload();
     void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void Command4_Click();
+
+public:
+    // Every way of closing ends here: "Close", Save, the close box and Escape.
+    void done(int result) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Unload();
+    bool unloaded_ = false;
 };
 
 }  // namespace options

@@ -21,6 +21,10 @@ options::Form4& OptionsWindow() {
 
 bool OptionsWindowExists() { return !g_window.isNull(); }
 
+void OptionsWindowClosing(options::Form4* window) {
+    if (g_window == window) g_window = nullptr;
+}
+
 bool SoundEffectsChecked() { return OptionsWindow().Check3->isChecked(); }
 
 }  // namespace settings

@@ -11,6 +11,9 @@ namespace settings {
 // The options window, created hidden (its Load runs) when it does not exist.
 options::Form4& OptionsWindow();
 bool OptionsWindowExists();
+// The options window is closing: the next use of the options state creates a
+// new one, even before the old one is gone.
+void OptionsWindowClosing(options::Form4* window);
 
 // The Sound Effects box, as every sound cue reads it.
 bool SoundEffectsChecked();

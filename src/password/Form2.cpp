@@ -1,0 +1,177 @@
+#include "password/Form2.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProxyStyle>
+#include <QPushButton>
+
+#include "app/SoundCue.h"
+#include "app/Twips.h"
+#include "platform/MessageBox.h"
+#include "settings/Password.h"
+
+// The password the settings file holds as installed, named by the "?" help.
+#ifndef KTVR_INITIAL_PASSWORD
+#define KTVR_INITIAL_PASSWORD "marigold"
+#endif
+
+namespace password {
+namespace {
+
+using namespace app;
+
+// Password boxes show a star for every character typed.
+class StarPasswordStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_LineEdit_PasswordCharacter) return '*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+void Alert(const QString& prompt) { platform::MsgBox(prompt, platform::vbExclamation, platform::kAlertTitle); }
+
+const QString kNoMatch = QStringLiteral("The new passwords do not match. Please try again.");
+
+}  // namespace
+
+Form2::Form2(QWidget* owner) : QDialog(owner) {
+    setWindowTitle(QStringLiteral("KTVR - Password"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(px(4650), px(2775));
+    setFont(tahoma(9.75));
+    paintBackground(this, kTeal);
+    setWindowIcon(QIcon(QStringLiteral(":/pictures/ktvr32.xpm")));
+
+    Shape1 = new QFrame(this);
+    place(Shape1, 0, 0, 4650, 495);
+    paintBackground(Shape1, kLightGrey);
+    Picture1 = new QLabel(this);
+    place(Picture1, 0, 0, 495, 495);
+    Picture1->setPixmap(QPixmap(QStringLiteral(":/pictures/ktvr32.xpm")));
+    paintBackground(Picture1, kLightGrey);
+    Label1 = new QLabel(QStringLiteral("Password"), this);
+    place(Label1, 600, 90, 2400, 375);
+    Label1->setFont(tahoma(14.25, true));
+    paintText(Label1, kNavy, kLightGrey);
+    Command1 = new QPushButton(QStringLiteral("Close"), this);
+    place(Command1, 3480, 75, 1095, 345);
+    Command1->setToolTip(QStringLiteral("Closes this screen."));
+    Line1 = new QFrame(this);
+    place(Line1, 0, 480, 4650, 30);
+    paintBackground(Line1, kNavy);
+
+    auto* stars = new StarPasswordStyle;
+    stars->setParent(this);
+    auto row = [this, stars](QLabel*& label, const char* caption, QLineEdit*& box, int top) {
+        label = new QLabel(QString::fromLatin1(caption), this);
+        place(label, 0, top + 30, 1800, 285);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setFont(tahoma(9.75, true));
+        paintText(label, kNavy, kTeal);
+        box = new QLineEdit(this);
+        place(box, 1860, top, 2160, 345);
+        box->setStyle(stars);
+        box->setEchoMode(QLineEdit::Password);
+        QPalette p = box->palette();
+        p.setColor(QPalette::Base, kLightGrey);
+        box->setPalette(p);
+    };
+    row(Label2, "Old Password:", Text1, 780);
+    row(Label3, "New Password:", Text2, 1230);
+    row(Label4, "Confirm New:", Text3, 1680);
+    Command4 = new QPushButton(QStringLiteral("?"), this);
+    place(Command4, 4110, 780, 375, 345);
+    Command4->setFont(tahoma(9.75, true));
+
+    Command2 = new QPushButton(QStringLiteral("Save"), this);
+    place(Command2, 1860, 2250, 1035, 375);
+    Command3 = new QPushButton(QStringLiteral("Reset"), this);
+    place(Command3, 2985, 2250, 1035, 375);
+
+    // Enter presses no button of its own accord; a button is pressed by a
+    // click or by Space when it has the focus.
+    for (QPushButton* b : {Command1, Command2, Command3, Command4}) b->setAutoDefault(false);
+    setTabOrder(Text1, Text2);
+    setTabOrder(Text2, Text3);
+    setTabOrder(Text3, Command2);
+    setTabOrder(Command2, Command3);
+    setTabOrder(Command3, Command1);
+    setTabOrder(Command1, Command4);
+    Text1->setFocus();
+    centreOnScreen(this);
+
+    connect(Command1, &QPushButton::clicked, this, &Form2::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &Form2::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &Form2::Command3_Click);
+    connect(Command4, &QPushButton::clicked, this, &Form2::Command4_Click);
+}
+
+void Form2::Command1_Click() {
+    SoundCue();
+    close();
+}
+
+void Form2::Command2_Click() {
+    using settings::StoredPassword;
+    // 1. The current password. A stored value that cannot be read counts as
+    // the empty password (after its decoding failure has been shown), so that
+    // the password can be set again.
+    const StoredPassword current = StoredPassword::read(true);
+    // 2.
+    SoundCue();
+    // 3. The old password.
+    const QString old = Text1->text();
+    const bool oldMatches = current.isUnreadable() ? old.isEmpty() : current.matches(old);
+    if (!oldMatches) {
+        Alert(QStringLiteral("The password entered as 'Old' is incorrect."));
+        return;
+    }
+    // 4.
+    if (platform::MsgBox(QStringLiteral("Are you sure you want to continue?"),
+                         platform::vbYesNoCancel + platform::vbExclamation, platform::kAlertTitle) != platform::vbYes)
+        return;
+    // 5, 6. The new password, twice.
+    if (Text2->text().isEmpty() || Text2->text() != Text3->text()) {
+        Alert(kNoMatch);
+        return;
+    }
+    // 7.
+    if (!SavePassword()) return;
+    // 8.
+    close();
+}
+
+bool Form2::SavePassword() {
+    using settings::StoreResult;
+    switch (settings::StorePassword(Text2->text())) {
+        case StoreResult::Stored: return true;
+        case StoreResult::TooLong:
+            Alert(QStringLiteral("The new password is too long. Please use no more than %1 characters.")
+                      .arg(settings::kMaxPasswordLength));
+            return false;
+        case StoreResult::BadCharacter:
+            Alert(QStringLiteral("The new password contains a character that KTVR cannot store. Please try again."));
+            return false;
+        case StoreResult::WriteFailed:
+            Alert(QStringLiteral("KTVR could not save the new password, so the old password is still in use. "
+                                 "Please try again."));
+            return false;
+    }
+    return false;
+}
+
+void Form2::Command3_Click() {
+    SoundCue();
+    Text1->setText(QString());
+    Text2->setText(QString());
+    Text3->setText(QString());
+}
+
+void Form2::Command4_Click() {
+    Alert(QStringLiteral("If you have just installed KTVR, enter '" KTVR_INITIAL_PASSWORD "' as the old password."));
+}
+
+}  // namespace password

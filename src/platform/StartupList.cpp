@@ -1,0 +1,106 @@
+#include "platform/StartupList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#ifdef Q_OS_WIN
+#include "platform/WinIniStartupList.h"
+#endif
+
+namespace platform {
+namespace {
+
+// A value of type string in a desktop entry: backslashes doubled, and the
+// characters that would end the line written as escapes.
+QString escapeString(const QString& text) {
+    QString out;
+    for (QChar c : text) {
+        switch (c.unicode()) {
+            case '\\': out += QStringLiteral("\\\\"); break;
+            case '\n': out += QStringLiteral("\\n"); break;
+            case '\r': out += QStringLiteral("\\r"); break;
+            case '\t': out += QStringLiteral("\\t"); break;
+            default: out += c;
+        }
+    }
+    if (out.startsWith(QLatin1Char(' '))) out.replace(0, 1, QStringLiteral("\\s"));
+    return out;
+}
+
+// The program as the one argument of Exec: quoted whole, with the characters
+// that stay special inside quotes escaped, and percent signs doubled so that
+// none reads as a field code. The string escapes apply on top of this.
+QString execArgument(const QString& path) {
+    QString quoted = QStringLiteral("\"");
+    for (QChar c : path) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+            quoted += QLatin1Char('\\');
+        quoted += c;
+        if (c == QLatin1Char('%')) quoted += QLatin1Char('%');
+    }
+    quoted += QLatin1Char('"');
+    return escapeString(quoted);
+}
+
+}  // namespace
+
+XdgAutostart::XdgAutostart(QString configFolder) : configFolder_(std::move(configFolder)) {}
+
+QString XdgAutostart::entryPath() const {
+    const QString config = configFolder_.isEmpty()
+                               ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                               : configFolder_;
+    return QDir(config).filePath(QStringLiteral("autostart/ktvr.desktop"));
+}
+
+QByteArray XdgAutostart::desktopEntry(const QString& programPath) {
+    const QString text = QStringLiteral("[Desktop Entry]\n"
+                                        "Type=Application\n"
+                                        "Name=KTVR\n"
+                                        "Comment=Kestrovane System Lock\n"
+                                        "Exec=%1\n"
+                                        "TryExec=%2\n"
+                                        "Terminal=false\n")
+                             .arg(execArgument(programPath), escapeString(programPath));
+    return text.toUtf8();
+}
+
+bool XdgAutostart::add(const QString& programPath) {
+    const QString path = entryPath();
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
+    // Written whole or not at all: a half-written entry would start nothing.
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly)) return false;
+    const QByteArray bytes = desktopEntry(programPath);
+    if (out.write(bytes) != bytes.size()) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
+}
+
+bool XdgAutostart::remove(const QString&) {
+    // The entry is ours alone, whichever copy of the program wrote it.
+    const QString path = entryPath();
+    return !QFileInfo::exists(path) || QFile::remove(path);
+}
+
+namespace {
+StartupList* g_list = nullptr;
+}
+
+StartupList& startupList() {
+#ifdef Q_OS_WIN
+    static WinIniStartupList real;
+#else
+    static XdgAutostart real;
+#endif
+    return g_list ? *g_list : real;
+}
+
+void setStartupList(StartupList* list) { g_list = list; }
+
+}  // namespace platform
