@@ -8,6 +8,7 @@ work=$(mktemp -d)
 mkdir -p "$shots" "$work/run"
 chmod 700 "$work/run"
 export XDG_RUNTIME_DIR=$work/run
+export XDG_CONFIG_HOME=$work/config
 pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
@@ -176,6 +177,52 @@ kill "$holder" 2>/dev/null
 xdotool key Return
 check "the main window comes instead" wait_for 5 visible "KTVR - Main"
 check "nothing stays grabbed" grabs_are free
+stop_program
+
+# --- The password window, then a lock opened with the new password --------
+fresh_program password
+start_program
+wait_for 10 visible "KTVR - Main"
+old_hash=$(setting Xcryptpass)
+xdotool windowfocus --sync "$(window_of "KTVR - Main")" key ctrl+p
+check "Ctrl+P opens the password window" wait_for 5 visible "KTVR - Password"
+# Without a window manager the keyboard follows the pointer: rest it on the window.
+eval "$(xdotool getwindowgeometry --shell "$(window_of "KTVR - Password")")"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+xdotool type --delay 15 marigold
+xdotool key Tab; xdotool type --delay 15 tulip7
+xdotool key Tab; xdotool type --delay 15 tulip7
+shot password
+xdotool key Tab space
+check "Save asks to continue" wait_for 5 visible "KTVR Alert"
+xdotool key Return
+check "the password window closes after Save" wait_for 5 gone "KTVR - Password"
+hash_changed() { local h; h=$(setting Xcryptpass); [[ $h == '$argon2id$'* && $h != "$old_hash" ]]; }
+check "a new salted hash is stored" hash_changed
+
+xdotool windowfocus --sync "$(window_of "KTVR - Main")" key ctrl+l
+check "the next lock starts" wait_for 8 visible "KTVR - Lock"
+check "the new password unlocks it" unlock_with tulip7 new_password_accepted
+check "unlocked with the new password" wait_for 5 gone "KTVR - Lock"
+check "grabs free after the new password" grabs_are free
+
+# --- The options window puts KTVR into the session's autostart and out ------
+entry=$XDG_CONFIG_HOME/autostart/ktvr.desktop
+toggle_start_with_session() {
+  xdotool windowfocus --sync "$(window_of "KTVR - Main")" key ctrl+o
+  wait_for 5 visible "KTVR - Options" || return 1
+  eval "$(xdotool getwindowgeometry --shell "$(window_of "KTVR - Options")")"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+  xdotool key Tab Tab space   # "Launch KTVR on Windows Startup"
+  shot "${1:-options}"
+  xdotool key Tab Tab Tab space   # "Save"
+  wait_for 5 gone "KTVR - Options"
+}
+check "options saved with start on login" toggle_start_with_session options
+check "the autostart entry names the program" grep -qF "Exec=\"$prog/ktvr\"" "$entry"
+check "Xchk2 is True" [ "$(setting Xchk2)" = True ]
+check "options saved without start on login" toggle_start_with_session options_cleared
+check "the autostart entry is gone" [ ! -e "$entry" ]
 stop_program
 
 echo "$passed passed, $failed failed"
