@@ -245,6 +245,11 @@ void Form1::Form_Load() {
     QTimer::singleShot(0, this, &Form1::PrepareLockScreen);
 }
 
+void Form1::closeEvent(QCloseEvent* event) {
+    event->accept();
+    QCoreApplication::quit();
+}
+
 void Form1::RegisterTrayIcon() {
     using namespace platform;
     nid = NotifyIconData{};

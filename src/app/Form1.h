@@ -121,6 +121,11 @@ public:
     // the system could not be locked; the window is then back at rest.
     bool ShowLockScreen();
 
+protected:
+    // Until the exit countdown is built, closing the main window ends the
+    // program (a hidden window without a tray would leave it unreachable).
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void buildLayout();
     void buildMenus();

@@ -68,6 +68,7 @@ Stop1::Stop1(QWidget* owner) : QDialog(owner) {
     paintText(Label4, kNavy, kTeal);
     Label1 = new QLabel(QStringLiteral("Password:"), this);
     Label1->setFont(tahoma(24));
+    Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     paintText(Label1, kGreen, kTeal);
     Text1 = new QLineEdit(this);
     Text1->setEchoMode(QLineEdit::Password);
@@ -128,6 +129,14 @@ void Stop1::resizeEvent(QResizeEvent*) {
     at(Text1, 5400, 3675, 2700, 675);
     at(Command1, 3120, 4440, 5535, 375);
     at(Label2, 3120, 4920, 5535, 645);
+    // Where the desktop's substitute for Tahoma runs wider, "Password:" grows
+    // to the left rather than losing its end against the box.
+    const int need = Label1->fontMetrics().horizontalAdvance(Label1->text()) + 2;
+    if (need > Label1->width()) {
+        QRect r = Label1->geometry();
+        r.setLeft(r.right() + 1 - need);
+        Label1->setGeometry(r);
+    }
 }
 
 void Stop1::guarded(const char* handler, const std::function<void()>& body) {

@@ -8,10 +8,13 @@
 namespace settings {
 namespace {
 
-// Argon2id cost. Measured here (bench/password_hash): about 40 ms a check,
-// small enough that the lock screen's once-a-second comparison stays smooth.
-constexpr unsigned long long kOpsLimit = 3;
-constexpr size_t kMemLimit = 16u * 1024 * 1024;
+// Argon2id cost: 24 passes over 3 MiB, about 15 ms a check on the 2-core
+// development machine, so the lock screen's once-a-second comparison stays
+// smooth, and the 3 MiB keep the locked program's peak memory within its
+// 40 MiB budget (bench/lock_bench.sh measures both). Stored hashes carry their
+// own cost, so changing these affects new passwords only.
+constexpr unsigned long long kOpsLimit = 24;
+constexpr size_t kMemLimit = 3u * 1024 * 1024;
 
 bool sodiumReady() {
     static const bool ready = sodium_init() >= 0;
