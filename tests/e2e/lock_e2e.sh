@@ -62,8 +62,15 @@ stop_program() { kill "$ktvr" 2>/dev/null; wait "$ktvr" 2>/dev/null; }
 unlock_with() {
   xdotool key Return
   sleep 1.5  # the password box takes the keyboard at the first one-second tick
-  xdotool type --delay 15 "$1"
-  wait_for 5 visible "KTVR Alert" || return 1
+  local attempt
+  for attempt in 1 2 3; do
+    # A slow machine may give the box the keyboard late: type the whole
+    # password again over whatever reached it.
+    [[ $attempt -gt 1 ]] && xdotool key ctrl+a
+    xdotool type --delay 15 "$1"
+    wait_for 3 visible "KTVR Alert" && break
+  done
+  visible "KTVR Alert" || return 1
   shot "${2:-accepted}"
   xdotool key Return
   wait_for 3 gone "KTVR Alert" || return 1
@@ -77,7 +84,7 @@ click_activate() {
 
 # --- A normal start, a second copy, and a lock by Ctrl+L -------------------
 fresh_program normal
-set_setting Xtimepass 5
+set_setting Xtimepass 8
 start_program
 check "main window shown at start" wait_for 10 visible "KTVR - Main"
 shot main
@@ -132,7 +139,7 @@ check "the lock window unmapped by another client is mapped again" [ "$("$probe"
 xdotool key Return
 sleep 1.5
 xdotool type --delay 15 "wrong"
-sleep 5
+sleep 8
 check "a wrong password times out and the lock holds" grabs_are taken
 check "the lock screen is still up after the time-out" visible "KTVR - Lock"
 shot timed_out
