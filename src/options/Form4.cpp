@@ -9,6 +9,7 @@
 
 #include "app/Form1.h"
 #include "app/SoundCue.h"
+#include "app/HeaderBand.h"
 #include "app/Twips.h"
 #include "platform/ProgramFolder.h"
 #include "platform/StartupList.h"
@@ -21,30 +22,13 @@ using namespace app;
 
 Form4::Form4(QWidget* owner) : QDialog(owner) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("KTVR - Options"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(px(4650), px(2775));
-    setFont(tahoma(9.75));
-    paintBackground(this, kTeal);
-    setWindowIcon(QIcon(QStringLiteral(":/pictures/ktvr32.xpm")));
-
-    Shape1 = new QFrame(this);
-    place(Shape1, 0, 0, 4650, 495);
-    paintBackground(Shape1, kLightGrey);
-    Picture1 = new QLabel(this);
-    place(Picture1, 0, 0, 495, 495);
-    Picture1->setPixmap(QPixmap(QStringLiteral(":/pictures/ktvr32.xpm")));
-    paintBackground(Picture1, kLightGrey);
-    Label1 = new QLabel(QStringLiteral("Options"), this);
-    place(Label1, 600, 90, 2400, 375);
-    Label1->setFont(tahoma(14.25, true));
-    paintText(Label1, kNavy, kLightGrey);
-    Command1 = new QPushButton(QStringLiteral("Close"), this);
-    place(Command1, 3480, 75, 1095, 345);
-    Command1->setToolTip(QStringLiteral("Closes this screen."));
-    Line1 = new QFrame(this);
-    place(Line1, 0, 480, 4650, 30);
-    paintBackground(Line1, kNavy);
+    SetUpSmallWindow(this, QStringLiteral("KTVR - Options"), 4650, 2775);
+    const HeaderBand header = BuildHeaderBand(this, QStringLiteral("Options"), 4650);
+    Shape1 = header.Shape1;
+    Picture1 = header.Picture1;
+    Label1 = header.Label1;
+    Command1 = header.Command1;
+    Line1 = header.Line1;
 
     Check1 = new QCheckBox(QStringLiteral("Launch \"Locked Screen\" on KTVR Startup"), this);
     place(Check1, 120, 630, 4500, 300);
