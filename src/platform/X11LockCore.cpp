@@ -2,9 +2,9 @@
 
 #include <QDBusConnection>
 #include <QElapsedTimer>
-#include <QDBusInterface>
-#include <QDBusPendingCall>
-#include <QDBusReply>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusObjectPath>
 #include <QApplication>
 #include <QGuiApplication>
@@ -34,21 +34,27 @@ struct Freed {
 constexpr uint32_t kPointerEvents =
     XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION;
 
-// Tells logind that this session is locked (LockedHint), without waiting for
-// an answer: a missing system bus or logind changes nothing else.
+// Tells logind that this session is locked (LockedHint). Both calls are
+// asynchronous: a missing system bus or logind changes nothing else, and the
+// lock never waits for them.
 void setLockedHint(bool locked) {
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected()) return;
-    QDBusInterface manager(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-                           QStringLiteral("org.freedesktop.login1.Manager"), bus);
-    if (!manager.isValid()) return;
-    manager.setTimeout(500);
-    const QDBusReply<QDBusObjectPath> session =
-        manager.call(QStringLiteral("GetSessionByPID"), quint32(::getpid()));
-    if (!session.isValid()) return;
-    QDBusInterface s(QStringLiteral("org.freedesktop.login1"), session.value().path(),
-                     QStringLiteral("org.freedesktop.login1.Session"), bus);
-    s.asyncCall(QStringLiteral("SetLockedHint"), locked);
+    QDBusMessage find = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+        QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("GetSessionByPID"));
+    find << quint32(::getpid());
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(find, 2000));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [locked](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        const QDBusPendingReply<QDBusObjectPath> session = *w;
+        if (session.isError()) return;
+        QDBusMessage set = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.login1"), session.value().path(),
+            QStringLiteral("org.freedesktop.login1.Session"), QStringLiteral("SetLockedHint"));
+        set << locked;
+        QDBusConnection::systemBus().asyncCall(set);
+    });
 }
 
 }  // namespace

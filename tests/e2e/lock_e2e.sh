@@ -136,6 +136,11 @@ xdotool windowunmap "$lock"
 sleep 0.3
 check "the lock window unmapped by another client is mapped again" [ "$("$probe" mapstate "$lock")" = viewable ]
 
+"$probe" close "$lock"
+sleep 0.3
+check "a close request from another client is refused" [ "$("$probe" mapstate "$lock")" = viewable ]
+check "the grabs stay after the close request" grabs_are taken
+
 xdotool key Return
 sleep 1.5
 xdotool type --delay 15 "wrong"

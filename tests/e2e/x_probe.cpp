@@ -11,6 +11,7 @@
 //   x_probe mapstate WID           -> "viewable", "unviewable" or "unmapped"
 //   x_probe waitmap NAME           -> wall-clock ns when a window named NAME is mapped
 //   x_probe waitgrab               -> wall-clock ns when keyboard and pointer are grabbed by another
+//   x_probe close WID              sends WID the window manager's close request
 //   x_probe clickgrab X Y          clicks at X,Y; -> wall-clock ns of the click, then as waitgrab
 #include <X11/Xlib.h>  // for XGrabKeyboard, XQueryTree, XCreateSimpleWindow
 #include <X11/Xutil.h>
@@ -199,6 +200,20 @@ int clickGrab(Display* d, int x, int y) {
     return waitGrab(d);
 }
 
+// Asks a window to close, as a window manager's close button does.
+int askToClose(Display* d, Window w) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, w, False, NoEventMask, &e);
+    XSync(d, False);
+    return 0;
+}
+
 int mapState(Display* d, Window w) {
     XWindowAttributes a{};
     if (!XGetWindowAttributes(d, w, &a)) return 1;
@@ -223,6 +238,7 @@ int main(int argc, char* argv[]) {
     if (cmd == "above" && argc > 3) return above(d, std::strtoul(argv[2], nullptr, 0), std::strtoul(argv[3], nullptr, 0));
     if (cmd == "waitmap" && argc > 2) return waitMap(d, argv[2]);
     if (cmd == "waitgrab") return waitGrab(d);
+    if (cmd == "close" && argc > 2) return askToClose(d, std::strtoul(argv[2], nullptr, 0));
     if (cmd == "clickgrab" && argc > 3) return clickGrab(d, std::atoi(argv[2]), std::atoi(argv[3]));
     if (cmd == "mapstate" && argc > 2) return mapState(d, std::strtoul(argv[2], nullptr, 0));
     std::fprintf(stderr, "x_probe: unknown command\n");
