@@ -159,13 +159,18 @@ check "name1 is False" [ "$(setting name1)" = False ]
 stop_program
 
 # --- A locked start waits for a grab another client holds ------------------
-fresh_program waiting
-set_setting Xchk1 True
-"$probe" hold 1500 >"$work/hold" &
-holder=$!
-pids+=($holder)
-wait_for 3 test -s "$work/hold"
-start_program
+# Another client takes keyboard and pointer for MILLISECONDS, then a locked start.
+locked_start_while_held() {
+  fresh_program "$1"
+  set_setting Xchk1 True
+  "$probe" hold "$2" >"$work/hold-$1" &
+  holder=$!
+  pids+=($holder)
+  wait_for 3 test -s "$work/hold-$1"
+  start_program
+}
+
+locked_start_while_held waiting 1500
 check "the held grab is waited for, then the lock starts" wait_for 10 visible "KTVR - Lock"
 check "the locked start holds keyboard and pointer" grabs_are taken
 check "no main window during the locked start" gone "KTVR - Main"
@@ -175,13 +180,7 @@ check "grabs free after the locked start" grabs_are free
 stop_program
 
 # --- A grab that is never given up: the lock says so and claims nothing -----
-fresh_program refused
-set_setting Xchk1 True
-"$probe" hold 8000 >"$work/hold2" &
-holder=$!
-pids+=($holder)
-wait_for 3 test -s "$work/hold2"
-start_program
+locked_start_while_held refused 8000
 check "a grab held throughout is reported" wait_for 10 visible "KTVR Alert"
 shot not_locked
 check "no lock screen claims the desktop" gone "KTVR - Lock"
