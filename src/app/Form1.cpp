@@ -18,6 +18,7 @@
 #include "guard/CrashGuard.h"
 #include "lock/Stop1.h"
 #include "options/Form4.h"
+#include "platform/LockDesktop.h"
 #include "platform/MessageBox.h"
 #include "platform/Session.h"
 #include "platform/Timer.h"
@@ -236,7 +237,9 @@ void Form1::Form_Load() {
 
     // 6. The options state.
     options::Form4& options = OptionsWindow();
-    options.Check1->setChecked(lockedStart);
+    // The box follows the setting even when the locked start was refused, so
+    // that a later Save does not clear "lock at start-up" behind the user's back.
+    options.Check1->setChecked(IsSet(chk1));
     options.Check2->setChecked(IsSet(chk2));
     options.Check3->setChecked(IsSet(chk3));
 
@@ -247,6 +250,10 @@ void Form1::Form_Load() {
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
+    if (platform::lockDesktop().engaged()) {
+        event->ignore();  // never while locked
+        return;
+    }
     event->accept();
     QCoreApplication::quit();
 }

@@ -188,8 +188,11 @@ bool Stop1::Form_Load() {
 
     ShowTaskbar(false);
     if (!desktopTaken_) {
-        platform::MsgBox(QStringLiteral("KTVR could not take the keyboard and mouse from another program, so the "
-                                        "system was NOT locked. Please try again."),
+        platform::MsgBox(platform::lockDesktop().supported()
+                             ? QStringLiteral("KTVR could not take the keyboard and mouse from another program, so "
+                                              "the system was NOT locked. Please try again.")
+                             : QStringLiteral("KTVR locks X11 desktops only, and this session is not one, so the "
+                                              "system was NOT locked."),
                          platform::vbExclamation, platform::kAlertTitle);
         return false;
     }
@@ -332,9 +335,10 @@ bool Stop1::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return false;
     // Each key once, at the widget it goes to first: the focus widget, or the
     // window itself when nothing inside has the focus.
-    QWidget* first = QApplication::focusWidget();
+    // The window's own focus widget: the application's may be none while
+    // another client has just taken the X focus.
+    QWidget* first = focusWidget();
     if (watched != (first ? first : static_cast<QWidget*>(this))) return false;
-    if (first && first != this && !isAncestorOf(first)) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     int ascii = 0;
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) ascii = 13;

@@ -5,16 +5,16 @@
 namespace platform {
 namespace {
 
-// Where no display server's lock core applies, the lock screen stands alone.
-class WindowOnlyDesktop final : public LockDesktop {
+// A desktop the program has no lock core for (a Wayland session, no
+// display): a lock screen alone would be a window one can switch away from,
+// so nothing is ever called locked.
+class UnsupportedDesktop final : public LockDesktop {
 public:
-    bool hideDesktop(QWidget*) override { return engaged_ = true; }
-    void showDesktop() override { engaged_ = false; }
-    bool engaged() const override { return engaged_; }
+    bool hideDesktop(QWidget*) override { return false; }
+    void showDesktop() override {}
+    bool engaged() const override { return false; }
     void setScreenSaverRunning(bool) override {}
-
-private:
-    bool engaged_ = false;
+    bool supported() const override { return false; }
 };
 
 LockDesktop* g_desktop = nullptr;
@@ -23,10 +23,9 @@ LockDesktop* g_desktop = nullptr;
 
 LockDesktop& lockDesktop() {
     if (g_desktop) return *g_desktop;
-    // On X11 the lock core; elsewhere (the off-screen platform) the window alone.
-    static LockDesktop* real = [] () -> LockDesktop* {
+    static LockDesktop* real = []() -> LockDesktop* {
         if (LockDesktop* x11 = X11LockCore::create()) return x11;
-        return new WindowOnlyDesktop;
+        return new UnsupportedDesktop;
     }();
     return *real;
 }

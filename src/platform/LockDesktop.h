@@ -18,6 +18,8 @@ public:
     virtual void setScreenSaverRunning(bool running) = 0;
     // True from a successful hideDesktop() until showDesktop().
     virtual bool engaged() const = 0;
+    // False where the program cannot lock this kind of desktop at all.
+    virtual bool supported() const { return true; }
 };
 
 LockDesktop& lockDesktop();

@@ -17,7 +17,12 @@ public:
         QMessageBox box(owner);
         // Over a lock the window manager has no say: the box stands above the
         // lock screen on its own, as the lock screen does.
-        if (lockDesktop().engaged()) box.setWindowFlag(Qt::X11BypassWindowManagerHint, true);
+        if (lockDesktop().engaged()) {
+            box.setWindowFlag(Qt::X11BypassWindowManagerHint, true);
+            // Nothing over the lock may open a popup: its grab would end the lock's.
+            box.setTextInteractionFlags(Qt::NoTextInteraction);
+            box.setContextMenuPolicy(Qt::NoContextMenu);
+        }
         box.setWindowTitle(title);
         box.setText(prompt);
         switch (style & 0x70) {

@@ -1,20 +1,32 @@
 #pragma once
 // The lock core on an X11 display: takes the keyboard and the pointer for the
-// lock screen, keeps the lock screen above every other client's window and
-// mapped over every monitor, and tells logind the session is locked. It acts
+// lock screen, keeps the lock screen over every monitor, mapped and above
+// every other client's window, and tells logind the session is locked. It acts
 // only on X events (no polling), so a locked, idle screen costs nothing.
+//
+// Grabs are made on Qt's own X connection, so that the lock screen and its
+// boxes receive the keys and clicks. The windows of other clients are watched
+// on a second connection of the core's own: event masks belong to a
+// connection, and Qt's masks on the root stay as Qt set them.
 #include <QAbstractNativeEventFilter>
 #include <QPointer>
+#include <QRect>
+#include <QTimer>
 #include <QWidget>
+#include <csignal>
 #include <cstdint>
+#include <memory>
 
 #include "platform/LockDesktop.h"
+
+class QSocketNotifier;
 
 namespace platform {
 
 class X11LockCore final : public LockDesktop, public QAbstractNativeEventFilter {
 public:
-    // Null when the program does not run on an X11 display.
+    // Null when the program does not run on an X11 display (a Wayland session
+    // with an X server beside it included: grabs there would hold nothing).
     static X11LockCore* create();
     ~X11LockCore() override;
 
@@ -29,21 +41,30 @@ public:
     static constexpr int kGrabTimeoutMs = 3000;
 
 private:
-    X11LockCore(void* connection, std::uint32_t root);
+    X11LockCore(void* qtConnection, void* watchConnection, std::uint32_t root);
+    bool tryGrab(bool* keyboard, bool* pointer);
     bool grabInput();
     void ungrabInput();
+    void watchEvents();
+    void onWatchedEvent(void* event);
     void keepOnTop();
     void coverScreens();
     void takeFocus();
     std::uint32_t lockWindow() const;
-    bool isOwnWindow(std::uint32_t window) const;
+    // The lock screen and the boxes shown over it: the only windows allowed
+    // above the lock and to have the keyboard.
+    bool isLockWindow(std::uint32_t window) const;
+    void setWatchMasks(bool on);
 
-    void* connection_;  // xcb_connection_t, shared with Qt
+    void* qt_;     // xcb_connection_t of Qt
+    void* watch_;  // xcb_connection_t of the core
     std::uint32_t root_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    QTimer regrab_;
     QPointer<QWidget> lock_;
     bool engaged_ = false;
-    std::uint32_t savedRootMask_ = 0;
     QMetaObject::Connection screensChanged_[2];
+    struct sigaction savedSignals_[3] {};
 };
 
 }  // namespace platform

@@ -49,6 +49,8 @@ double Val(const QString& text) {
 
 QString Str(double value) {
     if (value == 0) return QStringLiteral("0");  // no "-0"
+    // Whole numbers in full, as counts are written: 100000, not 1e+05.
+    if (value == std::trunc(value) && std::fabs(value) < 9.0e15) return QString::number(qint64(value));
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, value);
     return QString::fromLatin1(buf, int(res.ptr - buf));

@@ -131,7 +131,8 @@ TEST_F(Startup, LockedStartWithAnUnreadablePasswordDoesNotLockAndSaysSo) {
     EXPECT_TRUE(desktop.events.isEmpty());
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_TRUE(boxes.shown[0].prompt.contains(QStringLiteral("cannot be read")));
-    EXPECT_FALSE(settings::OptionsWindow().Check1->isChecked());
+    // The setting stays as it is: a Save in the options window keeps it.
+    EXPECT_TRUE(settings::OptionsWindow().Check1->isChecked());
 }
 
 TEST_F(Startup, TrayRecordIsRemovedThenAddedWithTheTip) {

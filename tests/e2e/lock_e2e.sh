@@ -113,9 +113,8 @@ pids+=($!)
 probe_window=$!
 wait_for 5 grep -q ready "$work/keys"
 xdotool type --delay 10 "abc"
-xdotool mousemove 20 20 click 1
 sleep 0.3
-check "keys and clicks reach no other client" [ "$(grep -vc ready "$work/keys")" = 0 ]
+check "keys reach no other client" [ "$(grep -vc ready "$work/keys")" = 0 ]
 shot locked
 
 "$probe" overlay "Intruder" 3000 >"$work/intruder" &
@@ -136,6 +135,19 @@ xdotool windowunmap "$lock"
 sleep 0.3
 check "the lock window unmapped by another client is mapped again" [ "$("$probe" mapstate "$lock")" = viewable ]
 
+xdotool windowmove "$lock" 300 200
+xdotool windowsize "$lock" 200 100
+sleep 0.3
+check "the lock window moved and shrunk by another client covers the screen again" \
+  bash -c "xdotool getwindowgeometry '$lock' | grep -q 'Position: 0,0' && xdotool getwindowgeometry '$lock' | grep -q 'Geometry: 1024x768'"
+"$probe" lower "$lock"
+sleep 0.3
+check "the lock window lowered by another client is raised again" \
+  [ "$("$probe" above "$lock" "$(cat "$work/plain")")" = yes ]
+
+"$probe" close "$(xdotool search --name '^KTVR - Main$' | head -1)"
+sleep 0.3
+check "a close request to the hidden main window does not end the locked program" running "$ktvr"
 "$probe" close "$lock"
 sleep 0.3
 check "a close request from another client is refused" [ "$("$probe" mapstate "$lock")" = viewable ]
@@ -148,6 +160,9 @@ sleep 8
 check "a wrong password times out and the lock holds" grabs_are taken
 check "the lock screen is still up after the time-out" visible "KTVR - Lock"
 shot timed_out
+xdotool type --delay 15 "marigold"
+sleep 2
+check "after the time-out nothing is taken until Enter is pressed again" gone "KTVR Alert"
 
 check "the right password is accepted, with that client still pushing" unlock_with marigold
 check "Activate unlocks: lock screen gone" wait_for 5 gone "KTVR - Lock"

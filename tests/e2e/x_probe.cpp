@@ -11,6 +11,7 @@
 //   x_probe mapstate WID           -> "viewable", "unviewable" or "unmapped"
 //   x_probe waitmap NAME           -> wall-clock ns when a window named NAME is mapped
 //   x_probe waitgrab               -> wall-clock ns when keyboard and pointer are grabbed by another
+//   x_probe lower WID              puts WID under every other window
 //   x_probe close WID              sends WID the window manager's close request
 //   x_probe clickgrab X Y          clicks at X,Y; -> wall-clock ns of the click, then as waitgrab
 #include <X11/Xlib.h>  // for XGrabKeyboard, XQueryTree, XCreateSimpleWindow
@@ -238,6 +239,11 @@ int main(int argc, char* argv[]) {
     if (cmd == "above" && argc > 3) return above(d, std::strtoul(argv[2], nullptr, 0), std::strtoul(argv[3], nullptr, 0));
     if (cmd == "waitmap" && argc > 2) return waitMap(d, argv[2]);
     if (cmd == "waitgrab") return waitGrab(d);
+    if (cmd == "lower" && argc > 2) {
+        XLowerWindow(d, std::strtoul(argv[2], nullptr, 0));
+        XSync(d, False);
+        return 0;
+    }
     if (cmd == "close" && argc > 2) return askToClose(d, std::strtoul(argv[2], nullptr, 0));
     if (cmd == "clickgrab" && argc > 3) return clickGrab(d, std::atoi(argv[2]), std::atoi(argv[3]));
     if (cmd == "mapstate" && argc > 2) return mapState(d, std::strtoul(argv[2], nullptr, 0));

@@ -29,6 +29,8 @@ TEST(ShortestForm, WritesWholeNumbersWithoutPointOrBlank) {
     EXPECT_EQ(settings::Str(0), QStringLiteral("0"));
     EXPECT_EQ(settings::Str(-0.0), QStringLiteral("0"));
     EXPECT_EQ(settings::Str(40000), QStringLiteral("40000"));
+    EXPECT_EQ(settings::Str(100000), QStringLiteral("100000"));
+    EXPECT_EQ(settings::Str(-2500000), QStringLiteral("-2500000"));
 }
 
 struct SecondsCase {

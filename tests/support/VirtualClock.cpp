@@ -38,7 +38,8 @@ void VirtualClock::advance(qint64 ms) {
         timers_.removeAll(nullptr);
         VirtualTimer* next = nullptr;
         for (const QPointer<VirtualTimer>& t : timers_) {
-            if (!t || !t->enabled_ || !t->armed_ || t->due_ > target) continue;
+            // A timer never fires inside its own tick, as with QTimer.
+            if (!t || !t->enabled_ || !t->armed_ || t->firing_ || t->due_ > target) continue;
             if (!next || t->due_ < next->due_ || (t->due_ == next->due_ && t->order_ < next->order_)) next = t;
         }
         if (!next) break;
@@ -46,7 +47,10 @@ void VirtualClock::advance(qint64 ms) {
         next->due_ += std::max(next->interval_, 1);
         next->order_ = ++order_;
         if (next->idleUntilPoked_ && idleTimersSleep) next->armed_ = false;
-        emit next->timeout();
+        QPointer<VirtualTimer> firing = next;
+        firing->firing_ = true;
+        emit firing->timeout();
+        if (firing) firing->firing_ = false;
     }
     now_ = std::max(now_, target);
 }

@@ -47,7 +47,8 @@ private:
     int interval_ = 0;
     bool enabled_ = false;
     bool idleUntilPoked_ = false;
-    bool armed_ = false;  // due to tick; always so for a plain timer while enabled
+    bool armed_ = false;
+    bool firing_ = false;  // due to tick; always so for a plain timer while enabled
     qint64 due_ = 0;
     qint64 enabledAt_ = 0;
     quint64 order_ = 0;  // ties fire in the order the timers were started
