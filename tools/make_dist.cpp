@@ -1,7 +1,8 @@
 // Writes the files the program folder is installed with: ktvr.ini holding the
-// initial password (as a salted hash) and the seconds allowed to type it, and
-// ok.wav, a short chime made here. Usage: make_dist FOLDER [INITIAL_PASSWORD]
+// initial password (as a salted hash) and the seconds allowed to type it,
+// unless the folder has one already, and ok.wav, a short chime made here. Usage: make_dist FOLDER [INITIAL_PASSWORD]
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <cmath>
@@ -62,9 +63,18 @@ int main(int argc, char* argv[]) {
     QDir().mkpath(folder);
     platform::setProgramFolder(folder);
 
-    if (settings::StorePassword(password) != settings::StoreResult::Stored ||
-        !settings::WriteSetting(settings::Xtimepass, QStringLiteral("30"))) {
-        std::fprintf(stderr, "make_dist: cannot write %s\n", qPrintable(settings::SettingsFilePath()));
+    // A settings file already there holds a user's password and options:
+    // it is kept as it is (only its time is brought up to date).
+    QFile ini(settings::SettingsFilePath());
+    if (ini.exists()) {
+        if (!ini.open(QIODevice::ReadWrite) ||
+            !ini.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime)) {
+            std::fprintf(stderr, "make_dist: cannot touch %s\n", qPrintable(ini.fileName()));
+            return 1;
+        }
+    } else if (settings::StorePassword(password) != settings::StoreResult::Stored ||
+               !settings::WriteSetting(settings::Xtimepass, QStringLiteral("30"))) {
+        std::fprintf(stderr, "make_dist: cannot write %s\n", qPrintable(ini.fileName()));
         return 1;
     }
     QFile wav(QDir(folder).filePath(QStringLiteral("ok.wav")));
