@@ -12,6 +12,7 @@
 #include "app/HeaderBand.h"
 #include "app/Twips.h"
 #include "platform/ProgramFolder.h"
+#include "platform/MessageBox.h"
 #include "platform/StartupList.h"
 #include "settings/OptionsState.h"
 #include "settings/Settings.h"
@@ -103,22 +104,32 @@ void Form4::Command3_Click() {
 
 void Form4::Command4_Click() {
     using namespace settings;
+    bool written = true;
     // 1. Lock at start-up.
-    WriteSetting(Xchk1, FlagText(Check1->isChecked()));
+    written &= WriteSetting(Xchk1, FlagText(Check1->isChecked())) != 0;
     // 2. Start with the session: the flag and the start-up list, the flag
-    // written first when the program goes in and last when it comes out.
+    // written first when the program goes in and last when it comes out. A
+    // change of the list that did not happen is told, and the flag then says
+    // what the list holds.
     const QString program = platform::programFilePath();
     if (Check2->isChecked()) {
-        WriteSetting(Xchk2, kTrue);
-        platform::startupList().add(program);
+        written &= WriteSetting(Xchk2, kTrue) != 0;
+        if (!platform::startupList().add(program)) {
+            WriteSetting(Xchk2, kFalse);
+            platform::Alert(QStringLiteral("KTVR could not add itself to the programs that start when you log in."));
+        }
     } else {
-        platform::startupList().remove(program);
-        WriteSetting(Xchk2, kFalse);
+        const bool removed = platform::startupList().remove(program);
+        written &= WriteSetting(Xchk2, removed ? kFalse : kTrue) != 0;
+        if (!removed)
+            platform::Alert(QStringLiteral("KTVR could not remove itself from the programs that start when you log in."));
     }
     // 3. Sound effects.
-    WriteSetting(Xchk3, FlagText(Check3->isChecked()));
-    // 4. The seconds, as typed.
-    WriteSetting(Xtimepass, Text1->text());
+    written &= WriteSetting(Xchk3, FlagText(Check3->isChecked())) != 0;
+    // 4. The seconds, as typed; a line break pasted into the box is no part
+    // of a number and the settings file cannot hold one.
+    written &= WriteSetting(Xtimepass, QString(Text1->text()).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'))) != 0;
+    if (!written) platform::Alert(QStringLiteral("KTVR could not save the options to its settings file."));
     // 5. Close.
     close();
     // 6. The options state again, read from what was just written.

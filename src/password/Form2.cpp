@@ -32,7 +32,6 @@ public:
     }
 };
 
-void Alert(const QString& prompt) { platform::MsgBox(prompt, platform::vbExclamation, platform::kAlertTitle); }
 
 const QString kNoMatch = QStringLiteral("The new passwords do not match. Please try again.");
 
@@ -110,7 +109,7 @@ void Form2::Command2_Click() {
     const QString old = Text1->text();
     const bool oldMatches = current.isUnreadable() ? old.isEmpty() : current.matches(old);
     if (!oldMatches) {
-        Alert(QStringLiteral("The password entered as 'Old' is incorrect."));
+        platform::Alert(QStringLiteral("The password entered as 'Old' is incorrect."));
         return;
     }
     // 4.
@@ -119,7 +118,7 @@ void Form2::Command2_Click() {
         return;
     // 5, 6. The new password, twice.
     if (Text2->text().isEmpty() || Text2->text() != Text3->text()) {
-        Alert(kNoMatch);
+        platform::Alert(kNoMatch);
         return;
     }
     // 7.
@@ -133,14 +132,14 @@ bool Form2::SavePassword() {
     switch (settings::StorePassword(Text2->text())) {
         case StoreResult::Stored: return true;
         case StoreResult::TooLong:
-            Alert(QStringLiteral("The new password is too long. Please use no more than %1 characters.")
+            platform::Alert(QStringLiteral("The new password is too long. Please use no more than %1 characters.")
                       .arg(settings::kMaxPasswordLength));
             return false;
         case StoreResult::BadCharacter:
-            Alert(QStringLiteral("The new password contains a character that KTVR cannot store. Please try again."));
+            platform::Alert(QStringLiteral("The new password contains a character that KTVR cannot store. Please try again."));
             return false;
         case StoreResult::WriteFailed:
-            Alert(QStringLiteral("KTVR could not save the new password, so the old password is still in use. "
+            platform::Alert(QStringLiteral("KTVR could not save the new password, so the old password is still in use. "
                                  "Please try again."));
             return false;
     }
@@ -155,7 +154,7 @@ void Form2::Command3_Click() {
 }
 
 void Form2::Command4_Click() {
-    Alert(QStringLiteral("If you have just installed KTVR, enter '" KTVR_INITIAL_PASSWORD "' as the old password."));
+    platform::Alert(QStringLiteral("If you have just installed KTVR, enter '" KTVR_INITIAL_PASSWORD "' as the old password."));
 }
 
 }  // namespace password

@@ -36,4 +36,7 @@ void setMessageBoxes(MessageBoxService* service);  // nullptr restores real boxe
 
 int MsgBox(const QString& prompt, int style = vbOKOnly, const QString& title = QString());
 
+// The program's own warning: "KTVR Alert", the warning icon, an OK button.
+inline void Alert(const QString& prompt) { MsgBox(prompt, vbExclamation, kAlertTitle); }
+
 }  // namespace platform

@@ -50,9 +50,14 @@ QString execArgument(const QString& path) {
 XdgAutostart::XdgAutostart(QString configFolder) : configFolder_(std::move(configFolder)) {}
 
 QString XdgAutostart::entryPath() const {
-    const QString config = configFolder_.isEmpty()
-                               ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                               : configFolder_;
+    QString config = configFolder_;
+    if (config.isEmpty()) {
+        // A relative $XDG_CONFIG_HOME is to be ignored; the home folder's
+        // .config stands then.
+        const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
+        config = QDir::isAbsolutePath(xdg) ? xdg : QDir::home().filePath(QStringLiteral(".config"));
+    }
+    if (!QDir::isAbsolutePath(config)) return QString();
     return QDir(config).filePath(QStringLiteral("autostart/ktvr.desktop"));
 }
 
@@ -70,6 +75,10 @@ QByteArray XdgAutostart::desktopEntry(const QString& programPath) {
 
 bool XdgAutostart::add(const QString& programPath) {
     const QString path = entryPath();
+    // A "%" in the program's path is escaped as the entry format says, yet
+    // some desktops then look for a program of another name: such a path is
+    // not entered rather than entered and never started.
+    if (path.isEmpty() || programPath.contains(QLatin1Char('%'))) return false;
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
     // Written whole or not at all: a half-written entry would start nothing.
     QSaveFile out(path);
@@ -85,7 +94,7 @@ bool XdgAutostart::add(const QString& programPath) {
 bool XdgAutostart::remove(const QString&) {
     // The entry is ours alone, whichever copy of the program wrote it.
     const QString path = entryPath();
-    return !QFileInfo::exists(path) || QFile::remove(path);
+    return !path.isEmpty() && (!QFileInfo::exists(path) || QFile::remove(path));
 }
 
 namespace {

@@ -19,6 +19,7 @@
 #include "app/Form1.h"
 #include "app/SoundCue.h"
 #include "options/Form4.h"
+#include "platform/ProgramFolder.h"
 #include "platform/StartupList.h"
 #include "settings/OptionsState.h"
 #include "settings/Settings.h"
@@ -147,7 +148,7 @@ TEST_P(OptionsSave, WritesTheOptionsClosesAndStartsOverHidden) {
     EXPECT_FALSE(again.isVisible());
     EXPECT_EQ(checksOf(again), c.checks);
     EXPECT_EQ(again.Text1->text(), QString::fromLatin1(c.seconds));
-    EXPECT_TRUE(sound.played.size() <= 1);  // the opening command's cue at most; Save gives none
+    EXPECT_TRUE(sound.played.isEmpty());  // Sound Effects is off here, and Save gives no cue anyway
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OptionsSave,
@@ -176,13 +177,14 @@ public:
     bool add(const QString& program) override {
         calls << QStringLiteral("add ") + program + QStringLiteral(" with Xchk2=") +
                      settings::ReadSetting(settings::Xchk2);
-        return true;
+        return !refuse;
     }
     bool remove(const QString& program) override {
         calls << QStringLiteral("remove ") + program + QStringLiteral(" with Xchk2=") +
                      settings::ReadSetting(settings::Xchk2);
-        return true;
+        return !refuse;
     }
+    bool refuse = false;
     QStringList calls;
     std::function<void()> duringLocate;
 };
@@ -208,6 +210,58 @@ TEST_F(OptionsWindow, SaveEntersTheProgramAfterTheFlagAndTakesItOutBeforeIt) {
     EXPECT_EQ(list.calls, (QStringList{"locate", "add " + program + " with Xchk2=True", "locate",
                                        "remove " + program + " with Xchk2=True", "locate"}));
     EXPECT_EQ(setting(settings::Xchk2), QStringLiteral("False"));
+}
+
+TEST_F(OptionsWindow, StartUpListThatCannotBeChangedIsToldAndTheFlagSaysWhatItHolds) {
+    RecordingStartupList list;
+    list.refuse = true;
+    platform::setStartupList(&list);
+    writeSettings(QStringLiteral("[KTVR]\nXchk2=False\n"));
+    load();
+
+    whileOpen([](Form4& w) {
+        w.Check2->setChecked(true);
+        w.Command4->click();
+    });
+    main->Command6->click();
+    EXPECT_EQ(setting(settings::Xchk2), QStringLiteral("False"));  // not entered after all
+    EXPECT_FALSE(settings::OptionsWindow().Check2->isChecked());
+
+    writeSettings(QStringLiteral("[KTVR]\nXchk2=True\n"));
+    settings::OptionsWindow().Form_Load();
+    whileOpen([](Form4& w) {
+        w.Check2->setChecked(false);
+        w.Command4->click();
+    });
+    main->Command6->click();
+    EXPECT_EQ(setting(settings::Xchk2), QStringLiteral("True"));  // still entered
+    EXPECT_EQ(boxes.prompts(),
+              (QStringList{QStringLiteral("KTVR could not add itself to the programs that start when you log in."),
+                           QStringLiteral("KTVR could not remove itself from the programs that start when you "
+                                          "log in.")}));
+    EXPECT_EQ(boxes.shown[0].style, 48);
+    EXPECT_EQ(boxes.shown[0].title, QStringLiteral("KTVR Alert"));
+    platform::setStartupList(nullptr);
+}
+
+TEST_F(OptionsWindow, SecondsWithAPastedLineBreakAreSavedWithoutIt) {
+    load();
+    whileOpen([](Form4& w) {
+        w.Text1->setText(QStringLiteral("45\n"));
+        w.Command4->click();
+    });
+    main->Command6->click();
+    EXPECT_EQ(setting(settings::Xtimepass), QStringLiteral("45"));
+    EXPECT_TRUE(boxes.shown.isEmpty());
+}
+
+TEST_F(OptionsWindow, FailedSettingsWriteIsTold) {
+    load();
+    platform::setProgramFolder(folder.filePath(QStringLiteral("gone")));
+    whileOpen([](Form4& w) { w.Command4->click(); });
+    main->Command6->click();
+    EXPECT_EQ(boxes.prompts(), QStringList{QStringLiteral("KTVR could not save the options to its settings file.")});
+    platform::setProgramFolder(folder.path());
 }
 
 TEST_F(OptionsWindow, AutostartEntryAppearsAndGoesLeavingOtherEntriesAlone) {

@@ -327,6 +327,11 @@ TEST_F(Autostart, AddFailsWhenTheFolderCannotBeMade) {
     EXPECT_FALSE(XdgAutostart(config.path()).add(QStringLiteral("/opt/ktvr/ktvr")));
 }
 
+TEST_F(Autostart, ProgramPathWithAPercentSignIsNotEntered) {
+    EXPECT_FALSE(XdgAutostart(config.path()).add(QStringLiteral("/opt/100%/ktvr")));
+    EXPECT_FALSE(QFile::exists(entry()));
+}
+
 TEST_F(Autostart, UsersConfigFolderFollowsXdgConfigHome) {
     const QByteArray savedHome = qgetenv("HOME");
     const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
@@ -337,6 +342,9 @@ TEST_F(Autostart, UsersConfigFolderFollowsXdgConfigHome) {
     qunsetenv("XDG_CONFIG_HOME");
     qputenv("HOME", QFile::encodeName(config.path()));
     EXPECT_EQ(XdgAutostart().entryPath(), config.filePath(".config/autostart/ktvr.desktop"));
+    qputenv("XDG_CONFIG_HOME", "relative/config");  // not absolute: ignored
+    EXPECT_EQ(XdgAutostart().entryPath(), config.filePath(".config/autostart/ktvr.desktop"));
+    qunsetenv("XDG_CONFIG_HOME");
 
     qputenv("HOME", savedHome);
     if (hadConfig) qputenv("XDG_CONFIG_HOME", savedConfig);
