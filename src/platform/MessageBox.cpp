@@ -25,6 +25,13 @@ public:
         }
         box.setWindowTitle(title);
         box.setText(prompt);
+        if (lockDesktop().engaged()) {
+            // No title bar over the lock: the title heads the text instead,
+            // and a border sets the box off from the lock screen.
+            box.setTextFormat(Qt::RichText);
+            box.setText(QStringLiteral("<b>%1</b><br><br>%2").arg(title.toHtmlEscaped(), prompt.toHtmlEscaped()));
+            box.setStyleSheet(QStringLiteral("QMessageBox { border: 2px solid #000080; }"));
+        }
         switch (style & 0x70) {
             case vbCritical: box.setIcon(QMessageBox::Critical); break;
             case vbQuestion: box.setIcon(QMessageBox::Question); break;
