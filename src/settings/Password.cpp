@@ -2,6 +2,7 @@
 
 #include <sodium.h>  // for crypto_pwhash_str (Argon2id)
 
+#include "platform/MessageBox.h"
 #include "settings/CryptString.h"
 #include "settings/Settings.h"
 
@@ -39,6 +40,11 @@ StoredPassword StoredPassword::fromStoredText(const QString& stored, bool report
         const bool valid = sodiumReady() &&
                            crypto_pwhash_str_needs_rehash(hash.constData(), kOpsLimit, kMemLimit) != -1;
         p.form_ = valid ? Form::Hash : Form::Unreadable;
+        // A damaged hash has no decoding failure of its own to show: say
+        // what it means for the one who has to set the password again.
+        if (!valid && reportFailure)
+            platform::Alert(QStringLiteral("The stored password cannot be read. To set a new one, leave the old "
+                                           "password empty."));
     } else if (TryCryptString(stored, false, &p.decoded_)) {
         p.form_ = Form::Legacy;
     } else {

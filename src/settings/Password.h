@@ -10,8 +10,9 @@ class StoredPassword {
 public:
     enum class Form { None, Hash, Legacy, Unreadable };
 
-    // Reads Xcryptpass now. A legacy value that does not decode shows the
-    // decoding failure when `reportFailure` is true.
+    // Reads Xcryptpass now. A value that cannot be read is reported when
+    // `reportFailure` is true: a legacy one by its decoding failure, a
+    // damaged hash by a box that says how to set the password again.
     static StoredPassword read(bool reportFailure = false);
     static StoredPassword fromStoredText(const QString& stored, bool reportFailure = false);
 

@@ -118,8 +118,13 @@ TEST_F(Password, UnreadableValueMatchesNothingNotEvenTheEmptyEntry) {
         EXPECT_FALSE(p.matches(QString()));
     }
     EXPECT_TRUE(boxes.shown.isEmpty());
-    StoredPassword::fromStoredText(QString(QChar(1)), true);  // the decoding failure, when asked for
-    EXPECT_EQ(boxes.prompts(), QStringList{QStringLiteral("FAILED: CryptString(, )")});
+    // When asked for: the decoding failure, and for a damaged hash a hint.
+    StoredPassword::fromStoredText(QString(QChar(1)), true);
+    StoredPassword::fromStoredText(QStringLiteral("$argon2id$garbage"), true);
+    EXPECT_EQ(boxes.prompts(),
+              (QStringList{QStringLiteral("FAILED: CryptString(, )"),
+                           QStringLiteral("The stored password cannot be read. To set a new one, leave the old "
+                                          "password empty.")}));
 }
 
 TEST_F(Password, RefusesWhatCannotBeStoredBeforeWritingAnything) {
