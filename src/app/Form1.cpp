@@ -232,7 +232,7 @@ void Form1::Form_Load() {
 
     // 5. Locked start, or the window.
     bool lockedStart = false;
-    if (IsSet(chk1) && PasswordUsableForLock()) lockedStart = ShowLockScreen();
+    if (IsSet(chk1)) lockedStart = ShowLockScreen();
     if (!lockedStart) show();
 
     // 6. The options state.
@@ -282,9 +282,7 @@ void Form1::RegisterTrayIcon() {
 
 bool Form1::PasswordUsableForLock() {
     if (!settings::StoredPassword::read().isUnreadable()) return true;
-    platform::MsgBox(QStringLiteral("The stored password cannot be read, so the system was not locked. Please set "
-                                    "your password again (Commands, Password) and leave the old password empty."),
-                     platform::vbExclamation, platform::kAlertTitle);
+    lock::Stop1::TellPasswordUnreadable();
     return false;
 }
 

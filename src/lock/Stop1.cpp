@@ -172,10 +172,7 @@ bool Stop1::Form_Load() {
     // nothing, or an empty entry, open the lock.
     StoredPassword = StoredPassword::read();
     if (StoredPassword.isUnreadable()) {
-        platform::MsgBox(QStringLiteral("The stored password cannot be read, so the system was not locked. Please "
-                                        "set your password again (Commands, Password) and leave the old password "
-                                        "empty."),
-                         platform::vbExclamation, platform::kAlertTitle);
+        TellPasswordUnreadable();
         return false;
     }
     SecondsAllowed = SecondsFromText(ReadSetting(Xtimepass), kDefaultSeconds);
@@ -205,6 +202,11 @@ bool Stop1::Form_Load() {
     Timer1->setEnabled(true);
     Timer3->setEnabled(true);
     return true;
+}
+
+void Stop1::TellPasswordUnreadable() {
+    platform::Alert(QStringLiteral("The stored password cannot be read, so the system was not locked. Please set "
+                                   "your password again (Commands, Password) and leave the old password empty."));
 }
 
 void Stop1::TakeFocus() {
@@ -241,10 +243,9 @@ void Stop1::Form_KeyPress(int KeyAscii) {
 
 bool Stop1::TypedPasswordMatches() {
     const QString typed = Text1->text();
-    if (!compared_ || typed != lastCompared_) {
+    if (lastCompared_ != typed) {
         lastMatched_ = StoredPassword.matches(typed);
         lastCompared_ = typed;
-        compared_ = true;
     }
     return lastMatched_;
 }

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "settings/Password.h"
 
@@ -47,6 +48,9 @@ public:
     // Seconds allowed when the setting holds no number.
     static constexpr std::int16_t kDefaultSeconds = 30;
 
+    // Says that no lock can be opened with the stored password as it is.
+    static void TellPasswordUnreadable();
+
     // Load: reads the settings and takes the desktop. False when the system
     // could not be locked; the user has been told and nothing is held.
     bool Form_Load();
@@ -86,9 +90,8 @@ private:
     bool desktopTaken_ = false;
     // The last text compared and its result: a hash check is only redone when
     // the typed text changed.
-    QString lastCompared_;
+    std::optional<QString> lastCompared_;
     bool lastMatched_ = false;
-    bool compared_ = false;
 };
 
 }  // namespace lock

@@ -1,7 +1,7 @@
 #include "platform/Tray.h"
 
 #include <QMap>
-#include <QPair>
+#include <QPair>  // for the icon's key: window and number
 #include <QSystemTrayIcon>
 
 #include "platform/AnsiCodePage.h"

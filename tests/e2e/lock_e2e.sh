@@ -117,18 +117,19 @@ sleep 0.3
 check "keys reach no other client" [ "$(grep -vc ready "$work/keys")" = 0 ]
 shot locked
 
-"$probe" overlay "Intruder" 3000 >"$work/intruder" &
-pids+=($!)
-wait_for 3 test -s "$work/intruder"
-sleep 0.4
-check "an override-redirect window mapped over the lock goes under it" \
-  [ "$("$probe" above "$lock" "$(cat "$work/intruder")")" = yes ]
-"$probe" plain "Plain" 3000 >"$work/plain" &
-pids+=($!)
-wait_for 3 test -s "$work/plain"
-sleep 0.4
-check "an ordinary window raised over the lock goes under it" \
-  [ "$("$probe" above "$lock" "$(cat "$work/plain")")" = yes ]
+# Another client maps a window of KIND (overlay: override-redirect, plain)
+# over the lock and raises it again; its id goes to $work/KIND.
+map_over_lock() {
+  "$probe" "$1" "$1 window" 3000 >"$work/$1" &
+  pids+=($!)
+  wait_for 3 test -s "$work/$1"
+  sleep 0.4
+}
+lock_above() { [ "$("$probe" above "$lock" "$(cat "$work/$1")")" = yes ]; }
+map_over_lock overlay
+check "an override-redirect window mapped over the lock goes under it" lock_above overlay
+map_over_lock plain
+check "an ordinary window raised over the lock goes under it" lock_above plain
 shot locked_after_intruders
 
 xdotool windowunmap "$lock"
@@ -142,8 +143,7 @@ check "the lock window moved and shrunk by another client covers the screen agai
   bash -c "xdotool getwindowgeometry '$lock' | grep -q 'Position: 0,0' && xdotool getwindowgeometry '$lock' | grep -q 'Geometry: 1024x768'"
 "$probe" lower "$lock"
 sleep 0.3
-check "the lock window lowered by another client is raised again" \
-  [ "$("$probe" above "$lock" "$(cat "$work/plain")")" = yes ]
+check "the lock window lowered by another client is raised again" lock_above plain
 
 "$probe" close "$(xdotool search --name '^KTVR - Main$' | head -1)"
 sleep 0.3

@@ -42,6 +42,14 @@ protected:
         clock.advance(10);
         return screen;
     }
+    // Enter, the first entry tick (the box takes the keyboard), the text, and
+    // the tick that compares it.
+    void enterPassword(Stop1& screen, const QString& text) {
+        pressEnter(screen);
+        clock.advance(1000);
+        typeText(screen, text);
+        clock.advance(1000);
+    }
     std::unique_ptr<app::Form1> main = std::make_unique<app::Form1>();
 };
 
@@ -139,10 +147,7 @@ TEST_F(LockScreen, AcceptsAtTheNextTickThenActivateUnlocksAndCounts) {
 
 TEST_F(LockScreen, FirstUnlockWithoutACountWritesOne) {
     auto s = lockWith(QStringLiteral("30"));
-    pressEnter(*s);
-    clock.advance(1000);
-    typeText(*s, QStringLiteral("tulip"));
-    clock.advance(1000);
+    enterPassword(*s, QStringLiteral("tulip"));
     s->Command1->click();
     EXPECT_EQ(setting(settings::Xtimes), QStringLiteral("1"));
 }
@@ -192,19 +197,13 @@ TEST_F(LockScreen, RefusesToCloseWhileLockedButNotAfterAcceptance) {
     s->reject();
     pressKey(*s, Qt::Key_Escape);
     EXPECT_TRUE(s->isVisible());
-    pressEnter(*s);
-    clock.advance(1000);
-    typeText(*s, QStringLiteral("tulip"));
-    clock.advance(1000);
+    enterPassword(*s, QStringLiteral("tulip"));
     EXPECT_TRUE(s->close());
 }
 
 TEST_F(LockScreen, EnterAfterAcceptanceAcceptsTheKeptTextAgain) {
     auto s = lockWith(QStringLiteral("30"));
-    pressEnter(*s);
-    clock.advance(1000);
-    typeText(*s, QStringLiteral("tulip"));
-    clock.advance(1000);
+    enterPassword(*s, QStringLiteral("tulip"));
     pressEnter(*s);
     EXPECT_TRUE(s->Command1->isEnabled());
     clock.advance(1000);
@@ -257,10 +256,7 @@ TEST_F(LockScreen, NoStoredPasswordAcceptsTheEmptyEntry) {
 TEST_F(LockScreen, LegacyPasswordStillUnlocks) {
     settings::WriteSetting(settings::Xcryptpass, settings::CryptString(QStringLiteral("rose"), true));
     auto s = lockWith(QStringLiteral("30"));
-    pressEnter(*s);
-    clock.advance(1000);
-    typeText(*s, QStringLiteral("rose"));
-    clock.advance(1000);
+    enterPassword(*s, QStringLiteral("rose"));
     EXPECT_FALSE(s->IsLocked);
 }
 
