@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
@@ -11,7 +12,10 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "app/Led.h"
 #include "app/Twips.h"
@@ -127,6 +131,8 @@ void Form1::buildLayout() {
     paintText(Label2, kNavy, kLightGrey);
     Label3 = new QLabel(QStringLiteral("Idle..."), client);
     place(Label3, 1080, 3960, 4695, 255);
+    Label3->setWordWrap(true);
+    Label3->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     paintText(Label3, Qt::black, kLightGrey);
     Command12 = new QPushButton(QStringLiteral("Lock"), client);
     place(Command12, 3600, 3960, 735, 255);
@@ -143,6 +149,27 @@ void Form1::buildLayout() {
 
     Timer1 = platform::newTimer(this, 1000);
     Timer2 = platform::newTimer(this, 1000);
+}
+
+void Form1::LayoutStatusLine() {
+    // "Status:" as wide as its text needs in the desktop's font.
+    const QRect status = twipsRect(240, 3960, 735, 255);
+    Label2->setGeometry(status.left(), status.top(),
+                        std::max(status.width(), Label2->fontMetrics().horizontalAdvance(Label2->text()) + 2),
+                        status.height());
+    // The status line runs from there to the first button shown beside it,
+    // or to the lamp, and takes a second line of the band when it needs one.
+    int right = LED1->geometry().left();
+    for (QPushButton* b : {Command12, Command10, Command8, Command9})
+        if (b->isVisibleTo(this)) right = std::min(right, b->geometry().left());
+    const int left = Label2->geometry().right() + px(105);
+    const int top = px(3870), bottom = px(4320);
+    Label3->setGeometry(left, top, std::max(0, right - px(60) - left), bottom - top);
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) LayoutStatusLine();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void Form1::buildMenus() {
@@ -186,16 +213,36 @@ void Form1::buildMenus() {
 void Form1::connectHandlers() {
     connect(Command2, &QToolButton::clicked, this, &Form1::Command2_Click);
     connect(cmd_lock, &QAction::triggered, this, &Form1::cmd_lock_Click);
-    connect(pop_cmd_lock, &QAction::triggered, this, &Form1::pop_cmd_lock_Click);
     connect(Timer1, &platform::Timer::timeout, this, &Form1::Timer1_Timer);
     connect(Command8, &QPushButton::clicked, this, &Form1::Command8_Click);
     connect(Command12, &QPushButton::clicked, this, &Form1::Command12_Click);
     connect(Command3, &QToolButton::clicked, this, &Form1::Command3_Click);
     connect(cmd_password, &QAction::triggered, this, &Form1::cmd_password_Click);
-    connect(pop_cmd_pass, &QAction::triggered, this, &Form1::pop_cmd_pass_Click);
     connect(Command6, &QToolButton::clicked, this, &Form1::Command6_Click);
     connect(file_opts, &QAction::triggered, this, &Form1::file_opts_Click);
-    connect(pop_cmd_opts, &QAction::triggered, this, &Form1::pop_cmd_opts_Click);
+    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+    connect(file_exit, &QAction::triggered, this, &Form1::file_exit_Click);
+    connect(Command9, &QPushButton::clicked, this, &Form1::Command9_Click);
+    connect(Command10, &QPushButton::clicked, this, &Form1::Command10_Click);
+    connect(Timer2, &platform::Timer::timeout, this, &Form1::Timer2_Timer);
+    connect(Command11, &QPushButton::clicked, this, &Form1::Command11_Click);
+
+    // The popup's items.
+    const std::pair<QAction*, void (Form1::*)()> popupItems[] = {
+        {pop_cmd_lock, &Form1::pop_cmd_lock_Click}, {pop_cmd_pass, &Form1::pop_cmd_pass_Click},
+        {pop_cmd_rpts, &Form1::pop_cmd_rpts_Click}, {pop_cmd_opts, &Form1::pop_cmd_opts_Click},
+        {pop_cmd_up, &Form1::pop_cmd_up_Click},     {pop_hlp_file, &Form1::pop_hlp_file_Click},
+        {pop_hlp_abt, &Form1::pop_hlp_abt_Click},   {pop_max, &Form1::pop_max_Click},
+        {pop_exit, &Form1::pop_exit_Click},         {pop_cancel, &Form1::pop_cancel_Click},
+    };
+    for (const auto& [action, handler] : popupItems)
+        connect(action, &QAction::triggered, this, [this, handler = handler] { RunPopupItem(handler); });
+
+    // The status line makes room for the buttons shown beside it.
+    for (QWidget* w : {static_cast<QWidget*>(Command12), static_cast<QWidget*>(Command10),
+                       static_cast<QWidget*>(Command8), static_cast<QWidget*>(Command9)})
+        w->installEventFilter(this);
+    LayoutStatusLine();
 }
 
 void Form1::Form_Load() {
@@ -250,12 +297,30 @@ void Form1::Form_Load() {
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
-    if (platform::lockDesktop().engaged()) {
-        event->ignore();  // never while locked
+    bool cancel = false;
+    Form_Unload(cancel);
+    if (cancel) event->ignore();
+    else event->accept();
+}
+
+bool Form1::Locked() { return platform::lockDesktop().engaged(); }
+
+void Form1::EndProgram(int exitCode) {
+    if (Locked()) {
+        std::fprintf(stderr, "ktvr: asked to end while locked; ending after the unlock.\n");
+        pendingEnd_ = exitCode;
         return;
     }
-    event->accept();
-    QCoreApplication::quit();
+    platform::session().endProgram(exitCode);
+}
+
+void Form1::EndRequested(int signal) {
+    std::fprintf(stderr, "ktvr: signal %d asks the program to end.\n", signal);
+    if (Locked()) {
+        EndProgram(128 + signal);
+        return;
+    }
+    ShutDown(128 + signal);
 }
 
 void Form1::RegisterTrayIcon() {
@@ -277,6 +342,10 @@ void Form1::RegisterTrayIcon() {
     const QByteArray tip = kTrayTip.toLatin1();
     std::memcpy(nid.szTip.data(), tip.constData(), tip.size());
     nid.szTip[tip.size()] = '\0';
+    // The icon's mouse events, as the main window's mouse moves: x in twips.
+    tray().onEvent = [this](int code) { Form_MouseMove(0, 0, double(code) * kTwipsPerPixel, 0); };
+    // Trays that draw the icon's menu themselves offer the same popup menu.
+    tray().setHostMenu(mnupopup);
     tray().notifyIcon(NIM_ADD, nid);
 }
 
@@ -299,6 +368,8 @@ bool Form1::ShowLockScreen() {
     if (locked) screen->exec();
     screen.reset();
     if (!locked) ReturnToIdle();
+    // What asked the program to end while it was locked ends it now.
+    if (pendingEnd_ >= 0 && !Locked()) ShutDown(std::exchange(pendingEnd_, -1));
     QTimer::singleShot(0, this, &Form1::PrepareLockScreen);
     return locked;
 }

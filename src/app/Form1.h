@@ -116,15 +116,44 @@ public slots:
     void file_opts_Click();
     void pop_cmd_opts_Click();
 
+    // Exit countdown and shutdown.
+    void Command1_Click();
+    void file_exit_Click();
+    void pop_exit_Click();
+    void Command9_Click();
+    void Command10_Click();
+    void Timer2_Timer();
+    // A close request: refused, and the exit countdown starts instead.
+    void Form_Unload(bool& Cancel);
+
+    // Tray icon and popup menu. Tray events arrive as mouse moves whose x
+    // position, in pixels, is the event's code.
+    void Form_MouseMove(int Button, int Shift, double X, double Y);
+    void Command11_Click();
+    void pop_max_Click();
+    void pop_cancel_Click();
+    void pop_cmd_rpts_Click();
+    void pop_cmd_up_Click();
+    void pop_hlp_file_Click();
+    void pop_hlp_abt_Click();
+
 public:
     // Shows the lock screen modally and returns after the unlock. False when
     // the system could not be locked; the window is then back at rest.
     bool ShowLockScreen();
 
+    // Ends the program at once, or, while the system is locked, as soon as
+    // it is unlocked: nothing may open a locked desktop.
+    void EndProgram(int exitCode);
+    // A signal asked the program to end (SIGTERM at log-out, Ctrl+C, kill):
+    // the shutdown sequence runs, after the unlock when locked.
+    void EndRequested(int signal);
+    // The lock screen holds the desktop.
+    static bool Locked();
+
 protected:
-    // Until the exit countdown is built, closing the main window ends the
-    // program (a hidden window without a tray would leave it unreachable).
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildLayout();
@@ -137,6 +166,17 @@ private:
     void ReturnToIdle();
     void RegisterTrayIcon();
     void PrepareLockScreen();
+    void StartExitCountdown(bool showWindow);
+    void ShutDown(int exitCode);
+    // Runs a popup menu item's handler. A tray that draws the menu itself
+    // calls it outside Form_MouseMove: the busy flag is kept here then.
+    void RunPopupItem(void (Form1::*handler)());
+    // Fits the status line between "Status:" and the buttons shown beside it.
+    void LayoutStatusLine();
+
+    bool trayBusy_ = false;   // a tray event is being acted on
+    bool popupOpen_ = false;  // mnupopup runs inside Form_MouseMove
+    int pendingEnd_ = -1;     // exit code of an end asked for while locked
 
     std::unique_ptr<lock::Stop1> spareLockScreen_;
 };

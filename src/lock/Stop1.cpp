@@ -12,11 +12,11 @@
 #include <QScreen>
 #include <QTimer>
 #include <cstdio>
-#include <exception>
 
 #include "app/Form1.h"
 #include "app/Led.h"
 #include "app/Twips.h"
+#include "guard/Steps.h"
 #include "platform/LockDesktop.h"
 #include "platform/MessageBox.h"
 #include "platform/Speech.h"
@@ -140,19 +140,15 @@ void Stop1::resizeEvent(QResizeEvent*) {
 }
 
 void Stop1::guarded(const char* handler, const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "ktvr: lock screen %s: %s\n", handler, e.what());
-        platform::MsgBox(QStringLiteral("An error occurred in the lock screen (%1). The system stays locked.")
-                             .arg(QString::fromLatin1(handler)),
-                         platform::vbExclamation, platform::kAlertTitle);
-    } catch (...) {
-        std::fprintf(stderr, "ktvr: lock screen %s: unknown error\n", handler);
-        platform::MsgBox(QStringLiteral("An error occurred in the lock screen (%1). The system stays locked.")
-                             .arg(QString::fromLatin1(handler)),
-                         platform::vbExclamation, platform::kAlertTitle);
-    }
+    // A run-time error or a processor fault inside a handler is told; the
+    // lock stays, and the next event is handled as usual.
+    const std::optional<guard::RuntimeError> error = guard::Try(body);
+    if (!error) return;
+    std::fprintf(stderr, "ktvr: lock screen %s: run-time error %d: %s\n", handler, error->Number,
+                 qPrintable(error->Description));
+    platform::MsgBox(QStringLiteral("An error occurred in the lock screen (%1). The system stays locked.")
+                         .arg(QString::fromLatin1(handler)),
+                     platform::vbExclamation, platform::kAlertTitle);
 }
 
 void Stop1::ShowTaskbar(bool show) {

@@ -5,6 +5,8 @@
 #include <array>
 #include <functional>
 
+class QMenu;
+
 namespace platform {
 
 enum NotifyMessage : int { NIM_ADD = 0, NIM_MODIFY = 1, NIM_DELETE = 2 };
@@ -31,8 +33,13 @@ public:
     // Adds, changes or removes the icon named by hWnd and uID. False when no
     // notification area took it; the program runs on without an icon then.
     virtual bool notifyIcon(int message, const NotifyIconData& data) = 0;
+    // The icon's popup menu, for trays that draw the menu themselves (a
+    // StatusNotifierItem host); elsewhere the program opens it on a right
+    // click (WM_RBUTTONUP).
+    virtual void setHostMenu(QMenu* menu) { hostMenu = menu; }
     // Where the icon's mouse events go (one of TrayEvent).
     std::function<void(int)> onEvent;
+    QMenu* hostMenu = nullptr;
 };
 
 TrayService& tray();

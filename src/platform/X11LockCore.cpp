@@ -32,10 +32,6 @@ struct Freed {
 constexpr uint32_t kPointerEvents =
     XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION;
 
-// Signals that end a program by accident (a closed terminal, Ctrl+C in it):
-// while locked they are ignored, since ending would open the desktop.
-constexpr int kAccidentalSignals[3] = {SIGHUP, SIGINT, SIGQUIT};
-
 // Tells logind that the session is locked (LockedHint), without waiting for
 // an answer: a missing system bus or logind changes nothing else. "auto" is
 // the caller's session, or the user's graphical one when started outside it.
@@ -170,9 +166,6 @@ bool X11LockCore::hideDesktop(QWidget* lockScreen) {
         QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, lockScreen, [this] { coverScreens(); });
     for (QScreen* s : QGuiApplication::screens())
         QObject::connect(s, &QScreen::geometryChanged, lockScreen, [this] { coverScreens(); });
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    for (int i = 0; i < 3; ++i) ::sigaction(kAccidentalSignals[i], &ignore, &savedSignals_[i]);
     return true;
 }
 
@@ -180,7 +173,6 @@ void X11LockCore::showDesktop() {
     if (!engaged_) return;
     engaged_ = false;
     regrab_.stop();
-    for (int i = 0; i < 3; ++i) ::sigaction(kAccidentalSignals[i], &savedSignals_[i], nullptr);
     qApp->removeNativeEventFilter(this);
     notifier_->setEnabled(false);
     setWatchMasks(false);

@@ -13,7 +13,6 @@
 #include <QRect>
 #include <QTimer>
 #include <QWidget>
-#include <csignal>
 #include <cstdint>
 #include <memory>
 
@@ -64,7 +63,6 @@ private:
     QPointer<QWidget> lock_;
     bool engaged_ = false;
     QMetaObject::Connection screensChanged_[2];
-    struct sigaction savedSignals_[3] {};
 };
 
 }  // namespace platform

@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "guard/CrashGuard.h"
+#include "guard/Steps.h"
 #include "platform/LockDesktop.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
@@ -33,6 +35,9 @@ void AppFixture::SetUp() {
 
 void AppFixture::TearDown() {
     cancelPendingModalActions();
+    // Process-wide state that a test may have changed.
+    guard::RemoveCrashGuard();
+    guard::ClearErr();
     platform::setProgramFolder(QString());
     platform::setClock(nullptr);
     platform::setMessageBoxes(nullptr);

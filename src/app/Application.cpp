@@ -1,0 +1,34 @@
+#include "app/Application.h"
+
+#include <cstdio>
+
+#include "app/Form1.h"
+#include "platform/MessageBox.h"
+#include "platform/Session.h"
+
+namespace app {
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+    bool result = false;
+    if (std::optional<guard::RuntimeError> error =
+            guard::Try([&] { result = QApplication::notify(receiver, event); }))
+        ReportUntrapped(*error);
+    return result;
+}
+
+void RunUntrapped(const std::function<void()>& handler) {
+    if (std::optional<guard::RuntimeError> error = guard::Try(handler)) ReportUntrapped(*error);
+}
+
+void ReportUntrapped(const guard::RuntimeError& error) {
+    std::fprintf(stderr, "ktvr: run-time error %d (%s): %s\n", error.Number, qPrintable(error.Source),
+                 qPrintable(error.Description));
+    platform::MsgBox(QStringLiteral("Run-time error '%1':\n\n%2").arg(error.Number).arg(error.Description),
+                     platform::vbCritical, platform::kProgramTitle);
+    if (Form1* main = Form1::instance()) main->EndProgram(1);
+    else platform::session().endProgram(1);
+}
+
+}  // namespace app

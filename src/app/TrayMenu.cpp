@@ -1,0 +1,65 @@
+// The tray icon's events and its popup menu. The main window can hide into the
+// tray; a double-click on the icon brings it back, and releasing the right
+// button over the icon opens the popup menu, from which every main command
+// can be reached.
+#include <QCursor>
+#include <QMenu>
+
+#include "app/Form1.h"
+#include "app/SoundCue.h"
+#include "app/Twips.h"
+#include "guard/Steps.h"
+
+namespace app {
+
+using guard::Step;
+
+void Form1::Form_MouseMove(int, int, double X, double) {
+    // The event's code is the x position in pixels.
+    const int code = qRound(X / kTwipsPerPixel);
+    // A popup menu or a window opened from it is up: the event is dropped.
+    if (trayBusy_) return;
+    trayBusy_ = true;
+    if (code == platform::WM_LBUTTONDBLCLK) {
+        show();
+    } else if (code == platform::WM_RBUTTONUP) {
+        // Returns once the menu has closed and the chosen item's handler,
+        // with any window it opened, has run to its end.
+        popupOpen_ = true;
+        mnupopup->exec(QCursor::pos());
+        popupOpen_ = false;
+    }
+    trayBusy_ = false;
+}
+
+void Form1::RunPopupItem(void (Form1::*handler)()) {
+    if (popupOpen_) {
+        (this->*handler)();
+        return;
+    }
+    // The desktop drew the menu itself: the item is this tray event.
+    if (trayBusy_) return;
+    trayBusy_ = true;
+    (this->*handler)();
+    trayBusy_ = false;
+}
+
+void Form1::Command11_Click() {
+    Step([] { SoundCue(); });
+    Step([this] { hide(); });
+}
+
+void Form1::pop_max_Click() {
+    Step([] { SoundCue(); });
+    Step([this] { show(); });
+}
+
+void Form1::pop_cancel_Click() { Step([] { SoundCue(); }); }
+
+// Their windows come with the reports, update and About features.
+void Form1::pop_cmd_rpts_Click() { Step([] { SoundCue(); }); }
+void Form1::pop_cmd_up_Click() { Step([] { SoundCue(); }); }
+void Form1::pop_hlp_file_Click() { Step([] { SoundCue(); }); }
+void Form1::pop_hlp_abt_Click() { Step([] { SoundCue(); }); }
+
+}  // namespace app

@@ -1,0 +1,165 @@
+#include "platform/Faults.h"
+
+#include <pthread.h>  // for pthread_getattr_np, pthread_sigmask
+#include <setjmp.h>   // for sigsetjmp, siglongjmp
+#include <unistd.h>   // for write
+
+#include <atomic>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/EndSignals.h"
+
+namespace platform {
+namespace {
+
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP};
+
+// The place to jump back to: one per RunCatchingFaults call, innermost first.
+struct CatchFrame {
+    sigjmp_buf env;
+    CatchFrame* outer;
+    EXCEPTION_RECORD record;  // written by the signal handler
+};
+
+thread_local CatchFrame* t_innermost = nullptr;
+// The stack of the thread that set the filter (the user-interface thread),
+// to tell a stack overflow from any other bad access.
+thread_local const char* t_stackLow = nullptr;
+
+std::atomic<TopLevelExceptionFilter> g_filter{nullptr};
+
+// Handlers run here, so that a stack overflow, which leaves no stack to run
+// on, can be named and skipped too.
+alignas(16) char g_altStack[64 * 1024];
+bool g_altStackSet = false;
+
+void restoreDefault(int signal) {
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    ::sigaction(signal, &dfl, nullptr);
+}
+
+void say(const char* text) {
+    ssize_t ignored = ::write(STDERR_FILENO, text, std::strlen(text));
+    (void)ignored;
+}
+
+void onFault(int signal, siginfo_t* info, void*) {
+    if (info->si_code <= 0) {
+        // Sent by another process (kill, sigqueue, tgkill): no instruction of
+        // ours failed, so it is a request to end like SIGTERM, not a fault.
+        if (RequestEndFromSignal(signal)) return;
+        restoreDefault(signal);
+        ::raise(signal);
+        return;
+    }
+    CatchFrame* frame = t_innermost;
+    if (frame && g_filter.load()) {
+        frame->record.ExceptionCode = FaultCode(signal, info->si_code, info->si_addr, t_stackLow);
+        frame->record.ExceptionRecord = nullptr;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        siglongjmp(frame->env, 1);
+    }
+    // Nowhere to go back to: the system's handling. Returning re-runs the
+    // failing instruction, which now ends the process with the signal.
+    say("ktvr: a processor fault outside any step; ending.\n");
+    restoreDefault(signal);
+    if (signal == SIGTRAP) ::raise(signal);  // a breakpoint does not fault again
+}
+
+void installHandlers() {
+    if (!g_altStackSet) {
+        stack_t alt{};
+        alt.ss_sp = g_altStack;
+        alt.ss_size = sizeof g_altStack;
+        g_altStackSet = ::sigaltstack(&alt, nullptr) == 0;
+    }
+    pthread_attr_t attr;
+    if (::pthread_getattr_np(::pthread_self(), &attr) == 0) {
+        void* low = nullptr;
+        size_t size = 0;
+        if (::pthread_attr_getstack(&attr, &low, &size) == 0) t_stackLow = static_cast<const char*>(low);
+        ::pthread_attr_destroy(&attr);
+    }
+    struct sigaction action {};
+    action.sa_sigaction = onFault;
+    // No signal is blocked while the handler runs, so that after a jump back
+    // the next fault of the same kind is caught again.
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    for (int s : kFaultSignals) ::sigaction(s, &action, nullptr);
+}
+
+}  // namespace
+
+std::int32_t FaultCode(int signal, int siCode, const void* address, const void* stackLow) {
+    auto code = [](std::uint32_t windows) { return static_cast<std::int32_t>(windows); };
+    switch (signal) {
+        case SIGSEGV: {
+            // The kernel keeps a gap below the stack; an access just under
+            // the stack's lowest page is the stack running out.
+            const auto* a = static_cast<const char*>(address);
+            const auto* low = static_cast<const char*>(stackLow);
+            constexpr std::uintptr_t kGap = 1024 * 1024, kLastPages = 256 * 1024;
+            if (low && a && std::uintptr_t(a) + kGap >= std::uintptr_t(low) &&
+                std::uintptr_t(a) < std::uintptr_t(low) + kLastPages)
+                return code(0xC00000FD);  // stack overflow
+            return code(0xC0000005);      // access violation
+        }
+        case SIGBUS: return siCode == BUS_ADRALN ? code(0x80000002) : code(0xC0000006);
+        case SIGFPE:
+            switch (siCode) {
+                case FPE_INTDIV: return code(0xC0000094);
+                case FPE_INTOVF: return code(0xC0000095);
+                case FPE_FLTDIV: return code(0xC000008E);
+                case FPE_FLTOVF: return code(0xC0000091);
+                case FPE_FLTUND: return code(0xC0000093);
+                case FPE_FLTRES: return code(0xC000008F);
+                case FPE_FLTSUB: return code(0xC000008C);
+                default: return code(0xC0000090);  // FPE_FLTINV and the rest
+            }
+        case SIGILL: return (siCode == ILL_PRVOPC || siCode == ILL_PRVREG) ? code(0xC0000096) : code(0xC000001D);
+        case SIGTRAP: return siCode == TRAP_TRACE ? code(0x80000004) : code(0x80000003);
+        default: return code(0xC0000005);
+    }
+}
+
+TopLevelExceptionFilter SetUnhandledExceptionFilter(TopLevelExceptionFilter filter) {
+    const TopLevelExceptionFilter previous = g_filter.exchange(filter);
+    if (filter && !previous) installHandlers();
+    if (!filter && previous)
+        for (int s : kFaultSignals) restoreDefault(s);
+    return previous;
+}
+
+TopLevelExceptionFilter CurrentExceptionFilter() { return g_filter.load(); }
+
+std::optional<EXCEPTION_RECORD> RunCatchingFaults(const std::function<void()>& body) {
+    CatchFrame frame;
+    frame.outer = t_innermost;
+    // The signal mask is not saved: the handler blocks nothing (SA_NODEFER),
+    // and saving it would cost a system call on every step.
+    if (sigsetjmp(frame.env, 0) != 0) {
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        t_innermost = frame.outer;
+        // A fault sent through a blocked mask by someone else's handler
+        // would stay blocked: make sure the fault signals are deliverable.
+        sigset_t faults;
+        sigemptyset(&faults);
+        for (int s : kFaultSignals) sigaddset(&faults, s);
+        ::pthread_sigmask(SIG_UNBLOCK, &faults, nullptr);
+        return frame.record;
+    }
+    t_innermost = &frame;
+    struct Restore {
+        CatchFrame* outer;
+        ~Restore() { t_innermost = outer; }
+    } restore{frame.outer};
+    body();
+    return std::nullopt;
+}
+
+}  // namespace platform
