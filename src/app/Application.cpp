@@ -10,11 +10,22 @@ namespace app {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
+namespace {
+bool g_quitting = false;
+}
+
+bool Application::Quitting() { return g_quitting; }
+
 bool Application::notify(QObject* receiver, QEvent* event) {
+    // Qt closes every window when asked to quit; that request is no user's.
+    const bool quit = receiver == this && event->type() == QEvent::Quit;
+    const bool wasQuitting = g_quitting;
+    if (quit) g_quitting = true;
     bool result = false;
     if (std::optional<guard::RuntimeError> error =
             guard::Try([&] { result = QApplication::notify(receiver, event); }))
         ReportUntrapped(*error);
+    if (quit) g_quitting = wasQuitting;
     return result;
 }
 

@@ -15,6 +15,11 @@ class Application : public QApplication {
 public:
     Application(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
+
+    // True while the application is asked to quit as a whole (the desktop
+    // session ends, or the session manager says so): the close requests that
+    // come with it are no user's.
+    static bool Quitting();
 };
 
 // Runs a handler that does not skip failing steps, outside the event loop

@@ -2,11 +2,11 @@
 // five seconds on the status line ("Keep Open" stops them, "Close" ends at
 // once); at zero the tray icon goes, the crash guard is removed and the
 // program ends. Like the lock countdown, the count is the status line's text.
-#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
 
+#include "app/Application.h"
 #include "app/Form1.h"
 #include "app/Led.h"
 #include "app/SoundCue.h"
@@ -40,7 +40,7 @@ void Form1::pop_exit_Click() { StartExitCountdown(true); }
 void Form1::Form_Unload(bool& Cancel) {
     // The end of the desktop session is no user's request: it is never held
     // up, and starts no countdown.
-    if (qApp->isSavingSession()) return;
+    if (Application::Quitting() && !Locked()) return;
     Cancel = true;
     // While locked the main window is out of everyone's reach; a close
     // request another program sends it changes nothing.

@@ -75,9 +75,10 @@ def padlock(c, body='y', shackle='l', x=6):
 
 
 def program_icon():
+    # Transparent around the padlock, so that it sits on any tray or title
+    # bar; the teal shackle and black outline show on light and dark ones.
     c = Canvas()
-    c.rect(0, 0, 31, 31, 'c')
-    padlock(c, body='Y', shackle='W', x=6)
+    padlock(c, body='Y', shackle='c', x=6)
     return c
 
 

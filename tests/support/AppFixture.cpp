@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QPointer>
+#include <QAction>
+#include <QMenu>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -83,6 +86,48 @@ std::shared_ptr<bool> whenModal(std::function<void(QWidget*)> action) {
     });
     poll->start();
     return ran;
+}
+
+}  // namespace testing_support
+
+namespace testing_support {
+
+std::shared_ptr<bool> whenPopup(QMenu* menu, std::function<void(QMenu*)> action) {
+    auto ran = std::make_shared<bool>(false);
+    auto* poll = new QTimer;
+    g_pending.append(poll);
+    poll->setInterval(0);
+    QPointer<QMenu> watched(menu);
+    QObject::connect(poll, &QTimer::timeout, [poll, watched, action, ran] {
+        if (!watched || QApplication::activePopupWidget() != watched.data() || !watched->isVisible()) return;
+        poll->stop();
+        poll->deleteLater();
+        *ran = true;
+        action(watched.data());
+    });
+    poll->start();
+    return ran;
+}
+
+std::shared_ptr<bool> chooseFromPopup(QMenu* root, QAction* item) {
+    auto clickOn = [](QMenu* menu, QAction* action) {
+        const QPoint at = menu->actionGeometry(action).center();
+        QTest::mouseMove(menu, at);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+    };
+    QMenu* holder = nullptr;
+    for (QObject* o : item->associatedObjects())
+        if (auto* m = qobject_cast<QMenu*>(o)) holder = m;
+    if (holder == root || !holder) return whenPopup(root, [item, clickOn](QMenu* m) { clickOn(m, item); });
+    auto done = std::make_shared<bool>(false);
+    whenPopup(root, [holder, item, clickOn, done](QMenu* m) {
+        whenPopup(holder, [item, clickOn, done](QMenu* sub) {
+            *done = true;
+            clickOn(sub, item);
+        });
+        clickOn(m, holder->menuAction());
+    });
+    return done;
 }
 
 }  // namespace testing_support

@@ -12,6 +12,8 @@
 #include "Doubles.h"
 #include "VirtualClock.h"
 
+class QAction;
+class QMenu;
 class QWidget;
 
 namespace testing_support {
@@ -40,6 +42,11 @@ protected:
 // up (not a sleep: a zero-time check each time the loop turns). Returns a flag
 // the test can check to see that it ran.
 std::shared_ptr<bool> whenModal(std::function<void(QWidget*)> action);
+// Runs `action` once `menu` is open as a popup (the same kind of check).
+std::shared_ptr<bool> whenPopup(QMenu* menu, std::function<void(QMenu*)> action);
+// Clicks `item` in the popup menu `root` once it is open, opening the submenu
+// that holds it first.
+std::shared_ptr<bool> chooseFromPopup(QMenu* root, QAction* item);
 // Drops actions whose window never came.
 void cancelPendingModalActions();
 

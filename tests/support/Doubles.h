@@ -42,9 +42,11 @@ public:
     bool previousInstanceRunning() override { return otherCopyRunning; }
     int cleanBootMode() override { return bootMode; }
     void endProgram(int exitCode) override {
+        if (onEnd) onEnd();
         ended = true;
         this->exitCode = exitCode;
     }
+    std::function<void()> onEnd;  // runs as the program ends
     bool otherCopyRunning = false;
     int bootMode = 0;
     bool ended = false;
@@ -53,8 +55,12 @@ public:
 
 class FakeSound : public platform::SoundService {
 public:
-    void playFileAsync(const QString& path) override { played.append(path); }
+    void playFileAsync(const QString& path) override {
+        played.append(path);
+        if (onPlay) onPlay();
+    }
     QStringList played;
+    std::function<void()> onPlay;  // may raise an error, as a broken sound device would
 };
 
 class FakeSpeech : public platform::SpeechService {
