@@ -9,7 +9,8 @@ packages=(cmake ninja-build g++ pkg-config
   libespeak-ng-dev espeak-ng-data libcanberra-dev
   fonts-dejavu-core)
 if [[ "${1:-}" == "--test" ]]; then
-  packages+=(libgtest-dev libxtst-dev xvfb xdotool x11-utils xauth imagemagick)
+  packages+=(libgtest-dev libxtst-dev xvfb xdotool x11-utils xauth imagemagick
+    trayer openbox wmctrl dbus python3-dbus python3-gi)
 fi
 
 missing=()

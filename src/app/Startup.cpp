@@ -9,7 +9,6 @@ namespace app {
 
 void PrepareApplication(QApplication& application) {
     application.setApplicationName(QStringLiteral("ktvr"));
-    application.setApplicationDisplayName(QStringLiteral("ktvr"));
     // The program lives in its tray icon: hiding the last window ends nothing.
     application.setQuitOnLastWindowClosed(false);
     initPictures();
