@@ -19,6 +19,13 @@ bool Application::Quitting() { return g_quitting; }
 bool Application::notify(QObject* receiver, QEvent* event) {
     // Qt closes every window when asked to quit; that request is no user's.
     const bool quit = receiver == this && event->type() == QEvent::Quit;
+    // Quitting would end every event loop, the lock screen's included: a
+    // locked program refuses, whoever asks.
+    if (quit && Form1::Locked()) {
+        std::fprintf(stderr, "ktvr: asked to quit while locked; refused.\n");
+        event->ignore();
+        return true;
+    }
     const bool wasQuitting = g_quitting;
     if (quit) g_quitting = true;
     bool result = false;

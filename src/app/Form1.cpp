@@ -365,7 +365,13 @@ bool Form1::ShowLockScreen() {
     std::unique_ptr<lock::Stop1> screen = std::move(spareLockScreen_);
     if (!screen) screen = std::make_unique<lock::Stop1>(this);
     const bool locked = screen->Form_Load();
-    if (locked) screen->exec();
+    if (locked) {
+        screen->exec();
+        // Only the unlock gives the desktop back: should anything end the
+        // lock screen's event loop early (a stray exit of every loop), its
+        // events are handled here until then.
+        while (Locked()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
     screen.reset();
     if (!locked) ReturnToIdle();
     // What asked the program to end while it was locked ends it now.

@@ -8,62 +8,72 @@
 #include "app/Form1.h"
 #include "app/Led.h"
 #include "app/SoundCue.h"
+#include "guard/Steps.h"
 #include "platform/Timer.h"
 #include "settings/Numbers.h"
 #include "settings/Settings.h"
 
 namespace app {
 
+// Every statement of these handlers is a step of its own: one that fails
+// (a sound device, a settings write) is skipped and the handler goes on.
+using guard::Step;
+
 void Form1::StartLockCountdown() {
-    LED1->setValue(false);
-    Label3->setText(QStringLiteral("5"));
-    Timer1->setEnabled(true);
-    Command8->show();
-    Command12->show();
+    Step([this] { LED1->setValue(false); });
+    Step([this] { Label3->setText(QStringLiteral("5")); });
+    Step([this] { Timer1->setEnabled(true); });
+    Step([this] { Command8->show(); });
+    Step([this] { Command12->show(); });
 }
 
 void Form1::Command2_Click() {
-    SoundCue();
-    if (!PasswordUsableForLock()) return;
+    Step([] { SoundCue(); });
+    if (guard::StepTest([this] { return !PasswordUsableForLock(); })) return;
     StartLockCountdown();
-    settings::WriteSetting(settings::Xdate, QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
+    Step([] {
+        settings::WriteSetting(settings::Xdate,
+                               QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
+    });
 }
 
 void Form1::cmd_lock_Click() {
-    SoundCue();
-    if (!PasswordUsableForLock()) return;
+    Step([] { SoundCue(); });
+    if (guard::StepTest([this] { return !PasswordUsableForLock(); })) return;
     StartLockCountdown();
 }
 
 void Form1::pop_cmd_lock_Click() {
-    SoundCue();
-    show();
-    if (!PasswordUsableForLock()) return;
+    Step([] { SoundCue(); });
+    Step([this] { show(); });
+    if (guard::StepTest([this] { return !PasswordUsableForLock(); })) return;
     StartLockCountdown();
 }
 
 void Form1::Timer1_Timer() {
     using settings::Val;
-    Label3->setText(settings::Str(Val(Label3->text()) - 1) + QStringLiteral("  seconds to system lock."));
-    if (Val(Label3->text()) > 0) return;
-    hide();
-    Timer1->setEnabled(false);
-    ShowLockScreen();
+    Step([this] {
+        Label3->setText(settings::Str(Val(Label3->text()) - 1) + QStringLiteral("  seconds to system lock."));
+    });
+    if (!guard::StepTest([this] { return Val(Label3->text()) <= 0; })) return;
+    Step([this] { hide(); });
+    Step([this] { Timer1->setEnabled(false); });
+    Step([this] { ShowLockScreen(); });
 }
 
 void Form1::Command8_Click() {
-    LED1->setValue(true);
-    Timer1->setEnabled(false);
-    Label3->setText(QStringLiteral("Idle..."));
-    Command8->hide();
-    Command12->hide();
+    Step([this] { LED1->setValue(true); });
+    Step([this] { Timer1->setEnabled(false); });
+    Step([this] { Label3->setText(QStringLiteral("Idle...")); });
+    Step([this] { Command8->hide(); });
+    Step([this] { Command12->hide(); });
 }
 
 void Form1::Command12_Click() {
-    SoundCue();
-    hide();
-    Timer1->setEnabled(false);
-    ShowLockScreen();
+    Step([] { SoundCue(); });
+    Step([this] { hide(); });
+    Step([this] { Timer1->setEnabled(false); });
+    Step([this] { ShowLockScreen(); });
 }
 
 }  // namespace app

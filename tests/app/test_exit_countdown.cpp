@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -273,6 +274,52 @@ TEST_F(ExitCountdown, NothingEndsALockedProgram) {
     EXPECT_EQ(session.exitCode, 128 + SIGTERM);
     EXPECT_TRUE(iconDeletedAtEnd);
     EXPECT_FALSE(guardInstalledAtEnd);
+}
+
+TEST_F(ExitCountdown, QuitRequestsAreRefusedWhileLockedAndNoEarlyEndOfItsLoopUnlocks) {
+    bool quitRefused = false, heldAfterItsLoopEnded = false;
+    auto ran = whenModal([&](QWidget* modal) {
+        QPointer<lock::Stop1> lock = qobject_cast<lock::Stop1*>(modal);
+        ASSERT_TRUE(lock);
+        QEvent quit(QEvent::Quit);
+        QApplication::sendEvent(qApp, &quit);
+        quitRefused = !quit.isAccepted() && lock->isVisible();
+        // Something ends every running event loop, the lock screen's too.
+        QCoreApplication::exit(0);
+        QTimer::singleShot(0, [&, lock] {
+            heldAfterItsLoopEnded = lock && lock->isVisible() && desktop.hidden;
+            if (!lock) return;
+            QApplication::setActiveWindow(lock);
+            pressEnter(*lock);
+            clock.advance(1000);
+            typeText(*lock, QStringLiteral("tulip"));
+            clock.advance(1000);
+            lock->Command1->click();
+        });
+    });
+    main->Command12->click();
+    clearQuitRequest();
+    ASSERT_TRUE(*ran);
+    EXPECT_TRUE(quitRefused);
+    EXPECT_TRUE(heldAfterItsLoopEnded);
+    EXPECT_FALSE(desktop.hidden);  // unlocked by the password only
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_FALSE(session.ended);
+}
+
+TEST_F(ExitCountdown, SessionEndingClosesTheWindowWithoutACountdown) {
+    // At log-out the session manager asks the application to quit, and Qt
+    // closes every window: no user's close request, so nothing holds it up.
+    QEvent quit(QEvent::Quit);
+    QApplication::sendEvent(qApp, &quit);
+    clearQuitRequest();
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_FALSE(main->Timer2->isEnabled());
+    EXPECT_EQ(main->Label3->text(), QStringLiteral("Idle..."));
+    // Afterwards a close request is the user's again.
+    main->show();
+    EXPECT_FALSE(main->close());
+    EXPECT_TRUE(main->Timer2->isEnabled());
 }
 
 TEST_F(ExitCountdown, EndSignalWhileUnlockedEndsAtOnceWithoutACountdown) {

@@ -92,6 +92,12 @@ std::shared_ptr<bool> whenModal(std::function<void(QWidget*)> action) {
 
 namespace testing_support {
 
+void clearQuitRequest() {
+    // The application's own loop clears the request as it starts and ends.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+
 std::shared_ptr<bool> whenPopup(QMenu* menu, std::function<void(QMenu*)> action) {
     auto ran = std::make_shared<bool>(false);
     auto* poll = new QTimer;

@@ -47,6 +47,9 @@ std::shared_ptr<bool> whenPopup(QMenu* menu, std::function<void(QMenu*)> action)
 // Clicks `item` in the popup menu `root` once it is open, opening the submenu
 // that holds it first.
 std::shared_ptr<bool> chooseFromPopup(QMenu* root, QAction* item);
+// After a quit request has been handled outside the application's own event
+// loop, every later event loop would return at once: clears that request.
+void clearQuitRequest();
 // Drops actions whose window never came.
 void cancelPendingModalActions();
 
