@@ -64,12 +64,7 @@ protected:
             auto* lock = qobject_cast<lock::Stop1*>(modal);
             ASSERT_NE(lock, nullptr);
             if (whileLocked) whileLocked();
-            QApplication::setActiveWindow(lock);
-            pressEnter(*lock);
-            clock.advance(1000);
-            typeText(*lock, QStringLiteral("tulip"));
-            clock.advance(1000);
-            lock->Command1->click();
+            unlockWith(*lock, clock, QStringLiteral("tulip"));
         });
     }
 
@@ -289,12 +284,7 @@ TEST_F(ExitCountdown, QuitRequestsAreRefusedWhileLockedAndNoEarlyEndOfItsLoopUnl
         QTimer::singleShot(0, [&, lock] {
             heldAfterItsLoopEnded = lock && lock->isVisible() && desktop.hidden;
             if (!lock) return;
-            QApplication::setActiveWindow(lock);
-            pressEnter(*lock);
-            clock.advance(1000);
-            typeText(*lock, QStringLiteral("tulip"));
-            clock.advance(1000);
-            lock->Command1->click();
+            unlockWith(*lock, clock, QStringLiteral("tulip"));
         });
     });
     main->Command12->click();

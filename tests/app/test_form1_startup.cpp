@@ -110,11 +110,7 @@ TEST_F(Startup, LockedStartShowsTheLockScreenBeforeTheWindowAndTheIcon) {
         EXPECT_TRUE(tray.calls.isEmpty());
         QApplication::setActiveWindow(lock);
         clock.advance(10);
-        pressEnter(*lock);
-        clock.advance(1000);
-        typeText(*lock, QStringLiteral("tulip"));
-        clock.advance(1000);
-        lock->Command1->click();
+        unlockWith(*lock, clock, QStringLiteral("tulip"));
     });
     app::Form1& f = load();
     EXPECT_TRUE(*ran);

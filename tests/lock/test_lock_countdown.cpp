@@ -47,12 +47,7 @@ protected:
             statusWhileLocked = main->Label3->text();
             mainVisibleWhileLocked = main->isVisible();
             ledWhileLocked = main->LED1->Value();
-            QApplication::setActiveWindow(lock);
-            pressEnter(*lock);
-            clock.advance(1000);
-            typeText(*lock, QStringLiteral("tulip"));
-            clock.advance(1000);
-            lock->Command1->click();
+            unlockWith(*lock, clock, QStringLiteral("tulip"));
         });
     }
     bool statusButtonsVisible() const {

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPushButton>
 
+#include "VirtualClock.h"
 #include "lock/Stop1.h"
 
 namespace testing_support {
@@ -26,5 +28,14 @@ void typeText(lock::Stop1& screen, const QString& text) {
 }
 
 void pressEnter(lock::Stop1& screen) { pressKey(screen, Qt::Key_Return, QStringLiteral("\r")); }
+
+void unlockWith(lock::Stop1& screen, VirtualClock& clock, const QString& password) {
+    QApplication::setActiveWindow(&screen);
+    pressEnter(screen);
+    clock.advance(1000);
+    typeText(screen, password);
+    clock.advance(1000);
+    screen.Command1->click();
+}
 
 }  // namespace testing_support

@@ -13,4 +13,9 @@ void pressKey(lock::Stop1& screen, int qtKey, const QString& text = QString());
 void typeText(lock::Stop1& screen, const QString& text);
 void pressEnter(lock::Stop1& screen);
 
+class VirtualClock;
+// Unlocks as a user does: Enter, the password at the next tick, then
+// "Activate" once the tick after has accepted it.
+void unlockWith(lock::Stop1& screen, VirtualClock& clock, const QString& password);
+
 }  // namespace testing_support
