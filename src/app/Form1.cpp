@@ -226,6 +226,14 @@ void Form1::connectHandlers() {
     connect(Command10, &QPushButton::clicked, this, &Form1::Command10_Click);
     connect(Timer2, &platform::Timer::timeout, this, &Form1::Timer2_Timer);
     connect(Command11, &QPushButton::clicked, this, &Form1::Command11_Click);
+    connect(hlp_txt, &QAction::triggered, this, &Form1::hlp_txt_Click);
+    connect(hlp_web, &QAction::triggered, this, &Form1::hlp_web_Click);
+    connect(Command4, &QToolButton::clicked, this, &Form1::Command4_Click);
+    connect(cmd_reports, &QAction::triggered, this, &Form1::cmd_reports_Click);
+    connect(Command5, &QToolButton::clicked, this, &Form1::Command5_Click);
+    connect(hlp_abt, &QAction::triggered, this, &Form1::hlp_abt_Click);
+    connect(Command7, &QToolButton::clicked, this, &Form1::Command7_Click);
+    connect(help_update, &QAction::triggered, this, &Form1::help_update_Click);
 
     // The popup's items.
     const std::pair<QAction*, void (Form1::*)()> popupItems[] = {

@@ -132,10 +132,26 @@ public slots:
     void Command11_Click();
     void pop_max_Click();
     void pop_cancel_Click();
-    void pop_cmd_rpts_Click();
-    void pop_cmd_up_Click();
+
+    // Help file and web site.
+    void hlp_txt_Click();
     void pop_hlp_file_Click();
+    void hlp_web_Click();
+
+    // The reports window.
+    void Command4_Click();
+    void cmd_reports_Click();
+    void pop_cmd_rpts_Click();
+
+    // The About box.
+    void Command5_Click();
+    void hlp_abt_Click();
     void pop_hlp_abt_Click();
+
+    // The update window.
+    void Command7_Click();
+    void help_update_Click();
+    void pop_cmd_up_Click();
 
 public:
     // Shows the lock screen modally and returns after the unlock. False when

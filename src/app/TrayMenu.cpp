@@ -56,10 +56,4 @@ void Form1::pop_max_Click() {
 
 void Form1::pop_cancel_Click() { Step([] { SoundCue(); }); }
 
-// Their windows come with the reports, update and About features.
-void Form1::pop_cmd_rpts_Click() { Step([] { SoundCue(); }); }
-void Form1::pop_cmd_up_Click() { Step([] { SoundCue(); }); }
-void Form1::pop_hlp_file_Click() { Step([] { SoundCue(); }); }
-void Form1::pop_hlp_abt_Click() { Step([] { SoundCue(); }); }
-
 }  // namespace app

@@ -14,6 +14,8 @@
 #include "platform/LockDesktop.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
+#include "platform/Registry.h"
+#include "platform/Shell.h"
 #include "platform/Session.h"
 #include "platform/Sound.h"
 #include "platform/Speech.h"
@@ -34,6 +36,8 @@ void AppFixture::SetUp() {
     platform::setSpeech(&speech);
     platform::setTray(&tray);
     platform::setLockDesktop(&desktop);
+    platform::setShell(&shell);
+    platform::setRegistry(&registry);
 }
 
 void AppFixture::TearDown() {
@@ -49,6 +53,8 @@ void AppFixture::TearDown() {
     platform::setSpeech(nullptr);
     platform::setTray(nullptr);
     platform::setLockDesktop(nullptr);
+    platform::setShell(nullptr);
+    platform::setRegistry(nullptr);
 }
 
 QString AppFixture::settingsPath() const { return settings::SettingsFilePath(); }

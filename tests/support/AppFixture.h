@@ -35,6 +35,8 @@ protected:
     FakeSpeech speech;
     FakeTray tray;
     FakeLockDesktop desktop;
+    FakeShell shell;
+    FakeRegistry registry;
     QTemporaryDir folder;
 };
 

@@ -2,13 +2,16 @@
 // Test doubles for the platform services: each records what the program asked
 // of it and answers as the test says.
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
 #include "platform/LockDesktop.h"
 #include "platform/MessageBox.h"
+#include "platform/Registry.h"
 #include "platform/Session.h"
+#include "platform/Shell.h"
 #include "platform/Sound.h"
 #include "platform/Speech.h"
 #include "platform/Tray.h"
@@ -103,6 +106,74 @@ public:
     bool hidden = false;
     bool saverRunning = false;
     QStringList events;
+};
+
+// Records what was opened and started; opens nothing.
+class FakeShell : public platform::ShellService {
+public:
+    struct Opened {
+        QString document;
+        QString workingFolder;
+    };
+    int openDocument(const QString& document, const QString& workingFolder) override {
+        opened.append({document, workingFolder});
+        return platform::kShellOpened;
+    }
+    bool startProgram(const QString& path) override {
+        started.append(path);
+        return startSucceeds;
+    }
+    QStringList documents() const {
+        QStringList out;
+        for (const Opened& o : opened) out.append(o.document);
+        return out;
+    }
+    QList<Opened> opened;
+    QStringList started;
+    bool startSucceeds = true;
+};
+
+// A registry held in memory: keys (case-insensitive paths under
+// HKEY_LOCAL_MACHINE), each with named values of a type and raw bytes.
+class FakeRegistry : public platform::RegistryService {
+public:
+    struct Value {
+        quint32 type;
+        QByteArray data;
+    };
+    void set(const QString& key, const QString& name, quint32 type, const QByteArray& data) {
+        keys[key.toLower()][name.toLower()] = Value{type, data};
+    }
+    long RegOpenKeyEx(platform::HKEY root, const QString& subKey, quint32, quint32, platform::HKEY* key) override {
+        opened.append(subKey);
+        *key = 0;
+        if (root != platform::HKEY_LOCAL_MACHINE || !keys.contains(subKey.toLower()))
+            return platform::ERROR_FILE_NOT_FOUND;
+        handles.append(subKey.toLower());
+        *key = platform::HKEY(handles.size());
+        return platform::ERROR_SUCCESS;
+    }
+    long RegQueryValueEx(platform::HKEY key, const QString& valueName, quint32* type, char* data,
+                         quint32* length) override {
+        if (key == 0 || key > platform::HKEY(handles.size())) return platform::ERROR_FILE_NOT_FOUND;
+        const auto& values = keys[handles[int(key) - 1]];
+        if (!values.contains(valueName.toLower())) return platform::ERROR_FILE_NOT_FOUND;
+        const Value& v = values[valueName.toLower()];
+        *type = v.type;
+        const quint32 room = *length;
+        *length = quint32(v.data.size());
+        if (quint32(v.data.size()) > room) return platform::ERROR_MORE_DATA;
+        std::copy(v.data.begin(), v.data.end(), data);
+        return platform::ERROR_SUCCESS;
+    }
+    long RegCloseKey(platform::HKEY key) override {
+        closed.append(key);
+        return platform::ERROR_SUCCESS;
+    }
+    QMap<QString, QMap<QString, Value>> keys;
+    QStringList handles;
+    QStringList opened;  // every key asked for, in order
+    QList<platform::HKEY> closed;
 };
 
 }  // namespace testing_support

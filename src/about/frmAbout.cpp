@@ -1,0 +1,213 @@
+#include "about/frmAbout.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QFileInfo>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+
+#include "app/Form1.h"
+#include "app/OpenDocument.h"
+#include "app/SoundCue.h"
+#include "app/Twips.h"
+#include "guard/Steps.h"
+#include "platform/MessageBox.h"
+#include "platform/Shell.h"
+
+namespace about {
+
+using namespace app;
+using guard::Step;
+
+namespace {
+
+// Where the system information program is registered.
+const QString gREGKEYSYSINFO = QStringLiteral("SOFTWARE\\Microsoft\\Shared Tools\\MSINFO");
+const QString gREGVALSYSINFO = QStringLiteral("PATH");
+const QString gREGKEYSYSINFOLOC = QStringLiteral("SOFTWARE\\Microsoft\\Shared Tools Location");
+const QString gREGVALSYSINFOLOC = QStringLiteral("MSINFO");
+
+constexpr quint32 kValueBufferSize = 1024;
+
+void SetStatusIdle() {
+    if (Form1* main = Form1::instance()) main->Label3->setText(QStringLiteral("Idle..."));
+}
+
+}  // namespace
+
+frmAbout::frmAbout(QWidget* owner) : QDialog(owner) {
+    setWindowTitle(QStringLiteral("About KTVR"));
+    // A fixed dialog frame: no minimise or maximise box, no size grip.
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(px(5730), px(3555));
+    setFont(tahoma(9.75));
+    paintBackground(this, kTeal);
+    setWindowIcon(QIcon(QStringLiteral(":/pictures/ktvr32.xpm")));
+
+    Shape1 = new QFrame(this);
+    place(Shape1, 0, 0, 5730, 615);
+    paintBackground(Shape1, kLightGrey);
+    Label2 = new QLabel(QStringLiteral("About Kestrovane System Lock"), this);
+    place(Label2, 120, 120, 5490, 375);
+    Label2->setFont(tahoma(14.25, true));
+    paintText(Label2, kNavy, kLightGrey);
+    Line2 = new QFrame(this);
+    place(Line2, 0, 600, 5730, 30);
+    paintBackground(Line2, kNavy);
+
+    Picture1 = new QLabel(this);
+    place(Picture1, 120, 780, 495, 495);
+    Picture1->setPixmap(QPixmap(QStringLiteral(":/pictures/ktvr32.xpm")));
+    Label4 = new QLabel(QStringLiteral("Standard Edition"), this);
+    place(Label4, 780, 780, 4800, 330);
+    Label4->setFont(tahoma(12, true));
+    paintText(Label4, kGreen, kTeal);
+    Label6 = new QLabel(QStringLiteral("Version"), this);
+    place(Label6, 780, 1140, 840, 285);
+    Label6->setFont(tahoma(9.75, true));
+    Label3 = new QLabel(QStringLiteral("1.1"), this);
+    place(Label3, 1620, 1140, 480, 285);
+    Label3->setFont(tahoma(9.75, true));
+    Label5 = new QLabel(QStringLiteral("Build #1200"), this);
+    place(Label5, 2160, 1140, 1800, 285);
+    for (QLabel* l : {Label6, Label3, Label5}) paintText(l, Qt::black, kTeal);
+
+    Label1 = new QLabel(WebSiteAddress(), this);
+    place(Label1, 0, 1560, 5730, 285);
+    Label1->setAlignment(Qt::AlignCenter);
+    Label1->setFont(tahoma(9.75, true));
+    paintText(Label1, kGreen, kTeal);
+    Label1->setCursor(QCursor(QPixmap(QStringLiteral(":/pictures/lock_cursor.xpm")), 16, 15));
+    Label1->installEventFilter(this);
+    Line1 = new QFrame(this);
+    place(Line1, 0, 1950, 5730, 30);
+    paintBackground(Line1, kNavy);
+
+    lblDisclaimer = new QLabel(
+        QStringLiteral("Kestrovane System Lock is copyright (c) 2026 Kestrovane Software. It is provided as is, "
+                       "without warranty of any kind."),
+        this);
+    place(lblDisclaimer, 120, 2100, 3900, 1140);
+    lblDisclaimer->setWordWrap(true);
+    lblDisclaimer->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    paintText(lblDisclaimer, Qt::black, kTeal);
+
+    cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    place(cmdOK, 4200, 2160, 1335, 375);
+    cmdOK->setToolTip(QStringLiteral("Closes this screen."));
+    cmdOK->setDefault(true);
+    cmdSysInfo = new QPushButton(QStringLiteral("&System Info..."), this);
+    place(cmdSysInfo, 4200, 2640, 1335, 375);
+
+    connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
+    connect(cmdSysInfo, &QPushButton::clicked, this, &frmAbout::cmdSysInfo_Click);
+    centreOnScreen(this);
+}
+
+void frmAbout::cmdOK_Click() {
+    Step([] { SoundCue(); });
+    Step([this] { close(); });
+    Step([] { SetStatusIdle(); });
+}
+
+void frmAbout::cmdSysInfo_Click() {
+    Step([] { SoundCue(); });
+    Step([this] { StartSysInfo(); });
+}
+
+void frmAbout::Label1_Click() {
+    if (guard::StepTest([] { return AskToOpenWebSite(); })) Step([this] { OpenDocument(Label1->text()); });
+}
+
+void frmAbout::Form_Unload() { Step([] { SetStatusIdle(); }); }
+
+void frmAbout::closeEvent(QCloseEvent* event) {
+    Form_Unload();
+    QDialog::closeEvent(event);
+}
+
+void frmAbout::keyPressEvent(QKeyEvent* event) {
+    // OK is the cancel button too: Escape presses it.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        cmdOK->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool frmAbout::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Label1 && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && Label1->rect().contains(
+            static_cast<QMouseEvent*>(event)->position().toPoint())) {
+        Label1_Click();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmAbout::StartSysInfo() {
+    // Every failure on the way, a start that fails included, ends in the
+    // message.
+    const std::optional<guard::RuntimeError> error = guard::Try([] {
+        QString SysInfoPath;
+        if (GetKeyValue(platform::HKEY_LOCAL_MACHINE, gREGKEYSYSINFO, gREGVALSYSINFO, SysInfoPath)) {
+            // found at its registered path
+        } else if (GetKeyValue(platform::HKEY_LOCAL_MACHINE, gREGKEYSYSINFOLOC, gREGVALSYSINFOLOC, SysInfoPath)) {
+            const QString program = SysInfoPath + QStringLiteral("/MSINFO32.EXE");
+            if (!QFileInfo(program).isFile())
+                guard::Raise(53, QStringLiteral("frmAbout"), QStringLiteral("File not found"));
+            SysInfoPath = program;
+        } else {
+            guard::Raise(53, QStringLiteral("frmAbout"), QStringLiteral("File not found"));
+        }
+        if (!platform::shell().startProgram(SysInfoPath))
+            guard::Raise(53, QStringLiteral("frmAbout"), QStringLiteral("File not found"));
+    });
+    if (error) platform::MsgBox(QStringLiteral("System Information Is Unavailable At This Time"), platform::vbOKOnly);
+}
+
+bool frmAbout::GetKeyValue(platform::HKEY KeyRoot, const QString& KeyName, const QString& SubKeyRef,
+                           QString& KeyVal) {
+    using namespace platform;
+    HKEY hKey = 0;
+    auto fail = [&] {
+        KeyVal.clear();
+        registry().RegCloseKey(hKey);  // a key that did not open is handed over too
+        return false;
+    };
+    if (registry().RegOpenKeyEx(KeyRoot, KeyName, 0, KEY_QUERY_AND_CHANGE, &hKey) != ERROR_SUCCESS) return fail();
+
+    QByteArray tmpVal(kValueBufferSize, '\0');
+    quint32 KeyValSize = kValueBufferSize;
+    quint32 KeyValType = REG_NONE;
+    if (registry().RegQueryValueEx(hKey, SubKeyRef, &KeyValType, tmpVal.data(), &KeyValSize) != ERROR_SUCCESS)
+        return fail();
+
+    // The data as long as reported, less a closing zero byte. An empty value
+    // has no last byte to look at: that is an error of the caller's step.
+    if (KeyValSize == 0) guard::Raise(5, QStringLiteral("frmAbout"), QStringLiteral("Invalid procedure call or argument"));
+    tmpVal.truncate(int(KeyValSize));
+    if (tmpVal.endsWith('\0')) tmpVal.chop(1);
+
+    switch (KeyValType) {
+        case REG_SZ: KeyVal = QString::fromLocal8Bit(tmpVal); break;
+        case REG_DWORD: {
+            // "&h" and each byte from the most significant down, each by
+            // itself (no leading zero).
+            QString text = QStringLiteral("&h");
+            for (qsizetype i = tmpVal.size() - 1; i >= 0; --i)
+                text += QString::number(quint8(tmpVal[i]), 16).toUpper();
+            KeyVal = text;
+            break;
+        }
+        default: break;  // the caller's text stays as it was
+    }
+    registry().RegCloseKey(hKey);
+    return true;
+}
+
+}  // namespace about

@@ -1,0 +1,157 @@
+#include "reports/Form5.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSaveFile>
+
+#include "app/HeaderBand.h"
+#include "app/OpenDocument.h"
+#include "app/SoundCue.h"
+#include "app/Twips.h"
+#include "guard/Steps.h"
+#include "platform/AnsiCodePage.h"
+#include "platform/MessageBox.h"
+#include "platform/ProgramFolder.h"
+#include "settings/Settings.h"
+
+namespace reports {
+
+using namespace app;
+using guard::Step;
+
+Form5::Form5(QWidget* owner) : QDialog(owner) {
+    SetUpSmallWindow(this, QStringLiteral("KTVR - Reports"), 4650, 3105);
+    const HeaderBand header = BuildHeaderBand(this, QStringLiteral("KTVR Reports"), 4650);
+    Shape1 = header.Shape1;
+    Picture1 = header.Picture1;
+    Label1 = header.Label1;
+    Command1 = header.Command1;
+    Command1->setToolTip(QString());
+    Line1 = header.Line1;
+
+    auto caption = [this](const char* text, int top) {
+        auto* label = new QLabel(QString::fromLatin1(text), this);
+        place(label, 120, top, 720, 285);
+        label->setFont(tahoma(9.75, true));
+        paintText(label, kNavy, kTeal);
+        return label;
+    };
+    auto onTeal = [](QWidget* w) { paintText(w, Qt::black, kTeal); };
+
+    Label2 = caption("Style:", 660);
+    Check1 = new QCheckBox(QStringLiteral("Text"), this);
+    place(Check1, 960, 645, 1080, 315);
+    Check1->setChecked(true);
+    Check2 = new QCheckBox(QStringLiteral("Word"), this);
+    place(Check2, 2160, 645, 1080, 315);
+    Label3 = caption("Name:", 1080);
+    Text1 = new QLineEdit(QStringLiteral("report"), this);
+    place(Text1, 960, 1050, 3570, 330);
+    paintText(Text1, Qt::black, kLightGrey);
+    Line2 = new QFrame(this);
+    place(Line2, 0, 1500, 4650, 30);
+    paintBackground(Line2, kNavy);
+
+    // One group: at most one kind, none when the window opens.
+    auto* kinds = new QButtonGroup(this);
+    auto kind = [this, kinds, onTeal](const char* text, int top) {
+        auto* option = new QRadioButton(QString::fromLatin1(text), this);
+        place(option, 120, top, 4410, 300);
+        onTeal(option);
+        kinds->addButton(option);
+        return option;
+    };
+    Option1 = kind("Program Errors", 1590);
+    Option2 = kind("Power Loss Report", 1890);
+    Option3 = kind("Lock Stats", 2190);
+    for (QCheckBox* c : {Check1, Check2}) onTeal(c);
+    Line3 = new QFrame(this);
+    place(Line3, 0, 2550, 4650, 30);
+    paintBackground(Line3, kNavy);
+    Command2 = new QPushButton(QStringLiteral("Generate Report"), this);
+    place(Command2, 120, 2655, 4410, 345);
+
+    connect(Check1, &QCheckBox::clicked, this, &Form5::Check1_Click);
+    connect(Check2, &QCheckBox::clicked, this, &Form5::Check2_Click);
+    connect(Command1, &QPushButton::clicked, this, &Form5::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &Form5::Command2_Click);
+    centreOnScreen(this);
+}
+
+void Form5::Check1_Click() {
+    if (Check1->isChecked()) Step([this] { Check2->setChecked(false); });
+}
+
+void Form5::Check2_Click() {
+    if (Check2->isChecked()) Step([this] { Check1->setChecked(false); });
+}
+
+void Form5::Command1_Click() {
+    Step([] { SoundCue(); });
+    Step([this] { close(); });
+}
+
+bool Form5::TruthValue(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0) return true;
+    if (t.compare(QStringLiteral("False"), Qt::CaseInsensitive) == 0) return false;
+    bool isNumber = false;
+    const double number = t.toDouble(&isNumber);
+    if (isNumber) return number != 0;
+    return true;
+}
+
+QStringList Form5::ReportLines() const {
+    using namespace settings;
+    const QStringList head = {QStringLiteral("Kestrovane System Lock"), QStringLiteral("Program Report"), QString()};
+    if (Option1->isChecked()) return head + QStringList{QStringLiteral("No Recorded Errors")};
+    if (Option2->isChecked()) {
+        const QString flag = ReadSetting(name1);
+        const QString date = ReadSetting(Xdate);
+        return head + QStringList{TruthValue(flag)
+                                      ? QStringLiteral("The last recorded power loss occurred on ") + date
+                                      : QStringLiteral("No power loss has been recorded.")};
+    }
+    if (Option3->isChecked())
+        return head + QStringList{QStringLiteral("The system has been locked ") + ReadSetting(Xtimes) +
+                                  QStringLiteral(" times.")};
+    return {};
+}
+
+void Form5::Command2_Click() {
+    Step([] { SoundCue(); });
+    QString extension = QStringLiteral(".doc");
+    Step([&] {
+        if (Check1->isChecked()) extension = QStringLiteral(".txt");
+    });
+    // The name is the file's own: one that names a folder or climbs out of
+    // the program's folder writes nothing and opens nothing.
+    const QString name = Text1->text();
+    if (name.contains(QLatin1Char('/')) || name.contains(QChar(0)) || name == QStringLiteral(".") ||
+        name == QStringLiteral("..")) {
+        platform::Alert(QStringLiteral("A report name cannot contain \"/\" or be \".\" or \"..\". Please choose "
+                                       "another name."));
+        return;
+    }
+    const QString path = platform::programFolder() + QStringLiteral("/") + name + extension;
+    // The whole report, or nothing: written beside the old file and put in
+    // its place at the end. Lines end in CR LF, in the settings file's code
+    // page. A file that cannot be written is not told; it is opened anyway.
+    Step([&] {
+        QByteArray bytes;
+        for (const QString& line : ReportLines()) bytes += platform::toAnsi(line) + "\r\n";
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(bytes);
+            file.commit();
+        }
+    });
+    Step([&] { OpenDocument(path); });
+}
+
+}  // namespace reports
