@@ -43,8 +43,11 @@ void RunUntrapped(const std::function<void()>& handler) {
 void ReportUntrapped(const guard::RuntimeError& error) {
     std::fprintf(stderr, "ktvr: run-time error %d (%s): %s\n", error.Number, qPrintable(error.Source),
                  qPrintable(error.Description));
-    platform::MsgBox(QStringLiteral("Run-time error '%1':\n\n%2").arg(error.Number).arg(error.Description),
-                     platform::vbCritical, platform::kProgramTitle);
+    // The report itself may fail too; nothing of that may leave here.
+    guard::Try([&error] {
+        platform::MsgBox(QStringLiteral("Run-time error '%1':\n\n%2").arg(error.Number).arg(error.Description),
+                         platform::vbCritical, platform::kProgramTitle);
+    });
     if (Form1* main = Form1::instance()) main->EndProgram(1);
     else platform::session().endProgram(1);
 }

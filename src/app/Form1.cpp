@@ -22,6 +22,7 @@
 #include "guard/CrashGuard.h"
 #include "lock/Stop1.h"
 #include "options/Form4.h"
+#include "platform/Faults.h"
 #include "platform/LockDesktop.h"
 #include "platform/MessageBox.h"
 #include "platform/Session.h"
@@ -374,6 +375,10 @@ bool Form1::ShowLockScreen() {
     if (!screen) screen = std::make_unique<lock::Stop1>(this);
     const bool locked = screen->Form_Load();
     if (locked) {
+        // A fault outside every handler while the lock screen runs is never
+        // taken back to a step begun before it: that would leave its event
+        // loop half-run.
+        const platform::FaultBarrier barrier;
         screen->exec();
         // Only the unlock gives the desktop back: should anything end the
         // lock screen's event loop early (a stray exit of every loop), its

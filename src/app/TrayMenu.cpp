@@ -18,7 +18,9 @@ void Form1::Form_MouseMove(int, int, double X, double) {
     // The event's code is the x position in pixels.
     const int code = qRound(X / kTwipsPerPixel);
     // A popup menu or a window opened from it is up: the event is dropped.
-    if (trayBusy_) return;
+    // So is every event while locked (one queued just before the lock, or
+    // sent by the desktop's tray): nothing may open over the lock screen.
+    if (trayBusy_ || Locked()) return;
     trayBusy_ = true;
     if (code == platform::WM_LBUTTONDBLCLK) {
         show();
@@ -33,6 +35,7 @@ void Form1::Form_MouseMove(int, int, double X, double) {
 }
 
 void Form1::RunPopupItem(void (Form1::*handler)()) {
+    if (Locked()) return;
     if (popupOpen_) {
         (this->*handler)();
         return;

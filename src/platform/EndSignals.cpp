@@ -5,7 +5,10 @@
 #include <fcntl.h>   // for fcntl
 #include <unistd.h>  // for pipe2, read, write
 
+#include <atomic>
 #include <cerrno>
+#include <iterator>
+#include <utility>
 #include <csignal>
 #include <memory>
 
@@ -14,8 +17,12 @@ namespace {
 
 constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 
-volatile sig_atomic_t g_writeEnd = -1;
+// Lock-free, so the handler may read it on any thread.
+std::atomic<int> g_writeEnd{-1};
+static_assert(std::atomic<int>::is_always_lock_free);
 int g_readEnd = -1;
+struct sigaction g_saved[std::size(kEndSignals)];
+bool g_watching[std::size(kEndSignals)] = {};
 std::unique_ptr<QSocketNotifier> g_notifier;
 std::function<void(int)> g_onRequest;
 
@@ -35,13 +42,15 @@ void drain() {
 }  // namespace
 
 bool RequestEndFromSignal(int signal) {
-    const int fd = g_writeEnd;
+    const int fd = g_writeEnd.load();
     if (fd < 0) return false;
     const int saved = errno;
     const unsigned char byte = static_cast<unsigned char>(signal);
-    const bool written = ::write(fd, &byte, 1) == 1;
+    // A full pipe already holds requests that the event loop will read: this
+    // one is as good as delivered.
+    const bool delivered = ::write(fd, &byte, 1) == 1 || errno == EAGAIN;
     errno = saved;
-    return written;
+    return delivered;
 }
 
 void WatchEndSignals(std::function<void(int)> onRequest) {
@@ -58,16 +67,24 @@ void WatchEndSignals(std::function<void(int)> onRequest) {
     action.sa_handler = onEndSignal;
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
-    for (int s : kEndSignals) ::sigaction(s, &action, nullptr);
+    for (std::size_t i = 0; i < std::size(kEndSignals); ++i) {
+        struct sigaction old {};
+        ::sigaction(kEndSignals[i], nullptr, &old);
+        // A signal the program was started to ignore (nohup) stays ignored.
+        if (old.sa_handler == SIG_IGN) continue;
+        if (!g_watching[i]) g_saved[i] = old;
+        g_watching[i] = true;
+        ::sigaction(kEndSignals[i], &action, nullptr);
+    }
 }
 
 void StopWatchingEndSignals() {
-    for (int s : kEndSignals) std::signal(s, SIG_DFL);
+    for (std::size_t i = 0; i < std::size(kEndSignals); ++i)
+        if (std::exchange(g_watching[i], false)) ::sigaction(kEndSignals[i], &g_saved[i], nullptr);
     g_onRequest = nullptr;
     g_notifier.reset();
     if (g_readEnd >= 0) {
-        const int writeEnd = g_writeEnd;
-        g_writeEnd = -1;
+        const int writeEnd = g_writeEnd.exchange(-1);
         ::close(writeEnd);
         ::close(g_readEnd);
         g_readEnd = -1;

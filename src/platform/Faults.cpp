@@ -20,10 +20,13 @@ constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP};
 struct CatchFrame {
     sigjmp_buf env;
     CatchFrame* outer;
-    EXCEPTION_RECORD record;  // written by the signal handler
+    int barrier;  // the barriers standing when the call was made
+    // Written by the signal handler, read after the jump.
+    volatile std::int32_t code;
 };
 
-thread_local CatchFrame* t_innermost = nullptr;
+thread_local CatchFrame* volatile t_innermost = nullptr;
+thread_local volatile int t_barriers = 0;
 // The stack of the thread that set the filter (the user-interface thread),
 // to tell a stack overflow from any other bad access.
 thread_local const char* t_stackLow = nullptr;
@@ -57,9 +60,8 @@ void onFault(int signal, siginfo_t* info, void*) {
         return;
     }
     CatchFrame* frame = t_innermost;
-    if (frame && g_filter.load()) {
-        frame->record.ExceptionCode = FaultCode(signal, info->si_code, info->si_addr, t_stackLow);
-        frame->record.ExceptionRecord = nullptr;
+    if (frame && frame->barrier == t_barriers && g_filter.load()) {
+        frame->code = FaultCode(signal, info->si_code, info->si_addr, t_stackLow);
         std::atomic_signal_fence(std::memory_order_seq_cst);
         siglongjmp(frame->env, 1);
     }
@@ -94,6 +96,9 @@ void installHandlers() {
 }
 
 }  // namespace
+
+FaultBarrier::FaultBarrier() { t_barriers = t_barriers + 1; }
+FaultBarrier::~FaultBarrier() { t_barriers = t_barriers - 1; }
 
 std::int32_t FaultCode(int signal, int siCode, const void* address, const void* stackLow) {
     auto code = [](std::uint32_t windows) { return static_cast<std::int32_t>(windows); };
@@ -140,18 +145,16 @@ TopLevelExceptionFilter CurrentExceptionFilter() { return g_filter.load(); }
 std::optional<EXCEPTION_RECORD> RunCatchingFaults(const std::function<void()>& body) {
     CatchFrame frame;
     frame.outer = t_innermost;
-    // The signal mask is not saved: the handler blocks nothing (SA_NODEFER),
-    // and saving it would cost a system call on every step.
-    if (sigsetjmp(frame.env, 0) != 0) {
+    frame.barrier = t_barriers;
+    frame.code = 0;
+    // The signal mask is saved with the place, so that signals the skipped
+    // code had blocked are deliverable again after a jump back.
+    if (sigsetjmp(frame.env, 1) != 0) {
         std::atomic_signal_fence(std::memory_order_seq_cst);
         t_innermost = frame.outer;
-        // A fault sent through a blocked mask by someone else's handler
-        // would stay blocked: make sure the fault signals are deliverable.
-        sigset_t faults;
-        sigemptyset(&faults);
-        for (int s : kFaultSignals) sigaddset(&faults, s);
-        ::pthread_sigmask(SIG_UNBLOCK, &faults, nullptr);
-        return frame.record;
+        EXCEPTION_RECORD record;
+        record.ExceptionCode = frame.code;
+        return record;
     }
     t_innermost = &frame;
     struct Restore {

@@ -37,6 +37,18 @@ TopLevelExceptionFilter CurrentExceptionFilter();
 // included) and its record is returned; otherwise nothing is returned.
 std::optional<EXCEPTION_RECORD> RunCatchingFaults(const std::function<void()>& body);
 
+// While one exists, a fault is taken only by a RunCatchingFaults call made
+// after it: none made before may take it, since going back there would leave
+// the event loop that runs inside the barrier (the lock screen's) half-run.
+// Such a fault gets the default handling instead.
+class FaultBarrier {
+public:
+    FaultBarrier();
+    ~FaultBarrier();
+    FaultBarrier(const FaultBarrier&) = delete;
+    FaultBarrier& operator=(const FaultBarrier&) = delete;
+};
+
 // The Windows code of a fault: the signal, its si_code, the faulting address
 // and the lowest address of the faulting thread's stack (null when unknown).
 std::int32_t FaultCode(int signal, int siCode, const void* address, const void* stackLow);

@@ -1,5 +1,7 @@
 #include "platform/X11LockCore.h"
 
+#include "platform/Faults.h"
+
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -300,6 +302,20 @@ void X11LockCore::onWatchedEvent(void* message) {
 }
 
 bool X11LockCore::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    // Runs inside Qt's event dispatch: a failure here must end here.
+    bool handled = false;
+    const std::optional<EXCEPTION_RECORD> fault = RunCatchingFaults([&] {
+        try {
+            handled = filterKeyEvent(eventType, message);
+        } catch (...) {
+            std::fprintf(stderr, "ktvr: lock core: error while handing on a key\n");
+        }
+    });
+    if (fault) std::fprintf(stderr, "ktvr: lock core: fault %08x while handing on a key\n", unsigned(fault->ExceptionCode));
+    return handled;
+}
+
+bool X11LockCore::filterKeyEvent(const QByteArray& eventType, void* message) {
     if (!engaged_ || eventType != "xcb_generic_event_t") return false;
     auto* event = static_cast<xcb_generic_event_t*>(message);
     const uint8_t type = event->response_type & ~0x80;

@@ -41,6 +41,7 @@ public:
 
 private:
     X11LockCore(void* qtConnection, void* watchConnection, std::uint32_t root);
+    bool filterKeyEvent(const QByteArray& eventType, void* message);
     bool tryGrab(bool* keyboard, bool* pointer);
     bool grabInput();
     void ungrabInput();

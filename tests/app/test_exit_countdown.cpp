@@ -246,8 +246,12 @@ TEST_F(ExitCountdown, NothingEndsALockedProgram) {
         // An exit tick reading exactly 0 while locked: the count goes on.
         main->Label3->setText(QStringLiteral("1"));
         main->Timer2->setEnabled(true);
+        const qsizetype trayCalls = tray.calls.size();
         clock.advance(1000);
         EXPECT_EQ(main->Label3->text(), exits(0));
+        // No part of the shutdown ran: the icon and the guard are there.
+        EXPECT_EQ(tray.calls.size(), trayCalls);
+        EXPECT_TRUE(guard::CrashGuardInstalled());
         clock.advance(1000);
         EXPECT_EQ(main->Label3->text(), exits(-1));
         main->Timer2->setEnabled(false);

@@ -225,6 +225,20 @@ TEST_F(Tray, PointerMovesOverTheWindowAreNoTrayEvents) {
     }
 }
 
+TEST_F(Tray, NothingOfTheTrayActsWhileLocked) {
+    main->hide();
+    desktop.hidden = true;  // the lock screen holds the desktop
+    EXPECT_FALSE(popupOpensAndCloses());
+    trayEvent(platform::WM_LBUTTONDBLCLK);
+    main->pop_max->trigger();  // chosen in a menu the desktop draws
+    main->pop_exit->trigger();
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_FALSE(main->Timer2->isEnabled());
+    desktop.hidden = false;
+    trayEvent(platform::WM_LBUTTONDBLCLK);
+    EXPECT_TRUE(main->isVisible());
+}
+
 TEST_F(Tray, MenuDrawnByTheDesktopKeepsTheBusyFlag) {
     // A StatusNotifierItem host draws this same menu and triggers its items.
     EXPECT_EQ(tray.hostMenu, main->mnupopup);

@@ -93,6 +93,26 @@ TEST_F(CrashGuard, FaultInAnInnerStepIsTakenThereAndTheOuterStepGoesOn) {
     EXPECT_TRUE(outerWentOn);
 }
 
+TEST_F(CrashGuard, AfterAnInnerStepFailedTheOuterStepTakesItsOwnFault) {
+    bool afterInner = false;
+    EXPECT_FALSE(guard::Step([&] {
+        EXPECT_FALSE(guard::Step(WriteThroughNull));
+        afterInner = true;
+        DivideByZero();
+    }));
+    EXPECT_TRUE(afterInner);
+    EXPECT_EQ(guard::Err().Description, QStringLiteral("Integer Divide By Zero"));
+}
+
+TEST_F(CrashGuard, AStepInsideABarrierTakesItsFault) {
+    bool inner = false;
+    EXPECT_TRUE(guard::Step([&] {
+        const platform::FaultBarrier barrier;
+        inner = !guard::Step(WriteThroughNull);
+    }));
+    EXPECT_TRUE(inner);
+}
+
 TEST_F(CrashGuard, RunTimeErrorsOfEveryKindGoThroughTheSameSteps) {
     EXPECT_FALSE(guard::Step([] { guard::Raise(5, QStringLiteral("Form1"), QStringLiteral("Invalid call")); }));
     EXPECT_EQ(guard::Err().Number, 5);
@@ -207,6 +227,16 @@ TEST_F(CrashGuardDeathTest, FaultOutsideAnyStepGetsTheDefaultHandling) {
     EXPECT_EXIT(WriteThroughNull(), ::testing::KilledBySignal(SIGSEGV), "outside any step");
 }
 
+TEST_F(CrashGuardDeathTest, NoStepBeforeABarrierTakesAFaultBehindIt) {
+    // As when the lock screen's event loop runs: going back there would
+    // leave that loop half-run, so the fault ends the process.
+    EXPECT_EXIT(guard::Step([] {
+                    const platform::FaultBarrier barrier;
+                    WriteThroughNull();
+                }),
+                ::testing::KilledBySignal(SIGSEGV), "");
+}
+
 TEST_F(CrashGuardDeathTest, FaultSignalSentByAnotherProcessIsNoFault) {
     // Nothing watches for end requests here: the signal ends the process, as
     // it would without the guard; no step takes it as a run-time error.
@@ -221,6 +251,33 @@ TEST_F(CrashGuard, FaultSignalSentByAnotherProcessBecomesAnEndRequest) {
     for (int i = 0; i < 100 && requests.size() < 2; ++i) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     platform::StopWatchingEndSignals();
     EXPECT_EQ(requests, (QList<int>{SIGBUS, SIGTERM}));
+}
+
+TEST(EndSignals, AFloodOfRequestsNeverFallsBackToTheDefault) {
+    int requests = 0;
+    platform::WatchEndSignals([&requests](int) { ++requests; });
+    // Far more than the pipe holds, with nobody reading meanwhile.
+    for (int i = 0; i < 100000; ++i) ::raise(SIGHUP);
+    QCoreApplication::processEvents();
+    platform::StopWatchingEndSignals();
+    EXPECT_GT(requests, 0);
+}
+
+TEST(EndSignals, ASignalTheProgramWasStartedToIgnoreStaysIgnored) {
+    struct sigaction ignore {}, before {}, after {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGHUP, &ignore, &before);
+    int requests = 0;
+    platform::WatchEndSignals([&requests](int) { ++requests; });
+    ::raise(SIGHUP);  // as from a closed terminal, under nohup
+    ::raise(SIGTERM);
+    for (int i = 0; i < 100 && requests == 0; ++i)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    platform::StopWatchingEndSignals();
+    ::sigaction(SIGHUP, nullptr, &after);
+    ::sigaction(SIGHUP, &before, nullptr);
+    EXPECT_EQ(requests, 1);  // only SIGTERM
+    EXPECT_EQ(after.sa_handler, SIG_IGN);
 }
 
 }  // namespace

@@ -2,10 +2,15 @@
 // the boot mode and the speech engine.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "QtPrinters.h"
 #include "platform/Session.h"
+#include "platform/Shell.h"
 #include "platform/Speech.h"
 
 namespace {
@@ -55,6 +60,36 @@ TEST(Speech, EngineRendersBothPhrasesWithoutAnAudioDevice) {
         for (short s : samples) loudest = std::max<short>(loudest, std::abs(s));
         EXPECT_GT(loudest, 1000) << phrase;
     }
+}
+
+// The real opening goes through xdg-open: here a stand-in on the PATH that
+// writes down its working folder and each argument on a line of its own.
+TEST(DesktopShell, OpensTheDocumentWithXdgOpenInTheGivenFolder) {
+    QTemporaryDir bin;
+    const QString record = bin.filePath(QStringLiteral("opened"));
+    QFile fake(bin.filePath(QStringLiteral("xdg-open")));
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.write("#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"[$a]\"; done; } > \"$0.tmp\" && mv \"$0.tmp\" " +
+               QFile::encodeName(record) + "\n");
+    fake.close();
+    fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ":" + savedPath);
+    const int result = platform::shell().openDocument(QStringLiteral("/tmp/a report; rm -rf x.txt"),
+                                                      QStringLiteral("/"));
+    qputenv("PATH", savedPath);
+    EXPECT_GT(result, 32);
+    // The opening runs on its own: wait for what it wrote.
+    QDeadlineTimer deadline(10000);
+    while (!QFile::exists(record) && !deadline.hasExpired()) QThread::msleep(10);
+    QFile written(record);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("/\n[/tmp/a report; rm -rf x.txt]\n"));
+}
+
+TEST(DesktopShell, AProgramThatIsNotThereIsNotStarted) {
+    EXPECT_FALSE(platform::shell().startProgram(QStringLiteral("/nonexistent/ktvr-no-such-program")));
+    EXPECT_FALSE(platform::shell().startProgram(QString()));
 }
 
 }  // namespace

@@ -1,0 +1,200 @@
+// The reports window: the three kinds and their fourth line, Text and Word,
+// the file as written (CR LF, the settings file's code page, whole or not at
+// all), names that would leave the program's folder, and its commands.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QAction>
+
+#include "AppFixture.h"
+#include "app/Form1.h"
+#include "platform/ProgramFolder.h"
+#include "reports/Form5.h"
+
+using namespace testing_support;
+
+namespace {
+
+const QByteArray kHead = "Kestrovane System Lock\r\nProgram Report\r\n\r\n";
+
+class Reports : public AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        window = std::make_unique<reports::Form5>();
+    }
+    void TearDown() override {
+        window.reset();
+        AppFixture::TearDown();
+    }
+    QByteArray file(const QString& name) const {
+        QFile f(platform::programFile(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    std::unique_ptr<reports::Form5> window;
+};
+
+struct KindCase {
+    const char* name;
+    const char* settings;  // lines of [KTVR]
+    int option;            // 0: none selected
+    const char* line4;     // nullptr: an empty file
+};
+class ReportKinds : public Reports, public ::testing::WithParamInterface<KindCase> {};
+
+TEST_P(ReportKinds, WritesTheFourLinesAndOpensTheFile) {
+    writeSettings(QStringLiteral("[KTVR]\n") + QString::fromLatin1(GetParam().settings));
+    QRadioButton* options[] = {nullptr, window->Option1, window->Option2, window->Option3};
+    if (GetParam().option) options[GetParam().option]->setChecked(true);
+    window->Command2->click();
+    const QByteArray expected =
+        GetParam().line4 ? kHead + QByteArray(GetParam().line4) + "\r\n" : QByteArray();
+    EXPECT_EQ(file(QStringLiteral("report.txt")), expected);
+    ASSERT_EQ(shell.opened.size(), 1);
+    EXPECT_EQ(shell.opened[0].document, platform::programFolder() + QStringLiteral("/report.txt"));
+    EXPECT_EQ(shell.opened[0].workingFolder, QStringLiteral("/"));
+    EXPECT_TRUE(boxes.shown.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReportKinds,
+    ::testing::Values(
+        KindCase{"ProgramErrors", "", 1, "No Recorded Errors"},
+        KindCase{"LockStats", "Xtimes=3\n", 3, "The system has been locked 3 times."},
+        KindCase{"LockStatsMissing", "", 3, "The system has been locked  times."},
+        KindCase{"PowerLossFalse", "name1=False\nXdate=1/2/26\n", 2, "No power loss has been recorded."},
+        KindCase{"PowerLossFALSE", "name1=FALSE\nXdate=1/2/26\n", 2, "No power loss has been recorded."},
+        KindCase{"PowerLossZero", "name1=0\nXdate=1/2/26\n", 2, "No power loss has been recorded."},
+        KindCase{"PowerLossTrue", "name1=True\nXdate=1/2/26\n", 2, "The last recorded power loss occurred on 1/2/26"},
+        KindCase{"PowerLosstrue", "name1=true\nXdate=1/2/26\n", 2, "The last recorded power loss occurred on 1/2/26"},
+        KindCase{"PowerLossOne", "name1=1\nXdate=1/2/26\n", 2, "The last recorded power loss occurred on 1/2/26"},
+        KindCase{"PowerLossWord", "name1=maybe\nXdate=x\n", 2, "The last recorded power loss occurred on x"},
+        KindCase{"PowerLossMissing", "", 2, "The last recorded power loss occurred on "},
+        KindCase{"PowerLossCodePage", "name1=True\nXdate=\xe9t\xe9\n", 2,
+                 "The last recorded power loss occurred on \xe9t\xe9"},
+        KindCase{"NoKind", "Xtimes=3\n", 0, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Reports, TextAndWordChooseTheExtensionOnly) {
+    EXPECT_TRUE(window->Check1->isChecked());
+    EXPECT_FALSE(window->Check2->isChecked());
+    window->Option1->setChecked(true);
+    window->Command2->click();
+    window->Check2->click();  // Word: Text goes off
+    EXPECT_FALSE(window->Check1->isChecked());
+    window->Command2->click();
+    window->Check2->click();  // Word off again: both off, still ".doc"
+    EXPECT_FALSE(window->Check1->isChecked() || window->Check2->isChecked());
+    window->Text1->setText(QStringLiteral("second"));
+    window->Command2->click();
+    window->Check1->click();  // Text again: ".txt"
+    window->Command2->click();
+    EXPECT_EQ(shell.documents(),
+              (QStringList{platform::programFile(QStringLiteral("report.txt")),
+                           platform::programFile(QStringLiteral("report.doc")),
+                           platform::programFile(QStringLiteral("second.doc")),
+                           platform::programFile(QStringLiteral("second.txt"))}));
+    EXPECT_EQ(file(QStringLiteral("report.doc")), file(QStringLiteral("report.txt")));
+    EXPECT_EQ(file(QStringLiteral("report.doc")), kHead + "No Recorded Errors\r\n");
+}
+
+TEST_F(Reports, EachReportReplacesTheFileAndTheWindowStaysAsItWas) {
+    window->show();
+    window->Option1->setChecked(true);
+    window->Command2->click();
+    window->Option3->setChecked(true);
+    window->Command2->click();
+    EXPECT_EQ(file(QStringLiteral("report.txt")), kHead + "The system has been locked  times.\r\n");
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->Option3->isChecked());
+    EXPECT_EQ(window->Text1->text(), QStringLiteral("report"));
+    // No temporary file is left beside it.
+    EXPECT_EQ(QDir(platform::programFolder()).entryList(QDir::Files), QStringList{QStringLiteral("report.txt")});
+}
+
+TEST_F(Reports, AnEmptyNameGivesAFileCalledByItsExtension) {
+    window->Text1->clear();
+    window->Option1->setChecked(true);
+    window->Command2->click();
+    EXPECT_EQ(file(QStringLiteral(".txt")), kHead + "No Recorded Errors\r\n");
+}
+
+TEST_F(Reports, NamesThatLeaveTheFolderWriteAndOpenNothing) {
+    const QString outside = QDir(platform::programFolder()).absoluteFilePath(QStringLiteral("../escaped.txt"));
+    QFile::remove(outside);
+    for (const char* name : {"../escaped", "sub/report", "/tmp/report", ".", ".."}) {
+        boxes.shown.clear();
+        window->Text1->setText(QString::fromLatin1(name));
+        window->Option1->setChecked(true);
+        window->Command2->click();
+        EXPECT_TRUE(shell.opened.isEmpty()) << name;
+        ASSERT_EQ(boxes.shown.size(), 1) << name;
+        EXPECT_EQ(boxes.shown[0].title, QStringLiteral("KTVR Alert"));
+    }
+    EXPECT_FALSE(QFile::exists(outside));
+    EXPECT_TRUE(QDir(platform::programFolder()).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
+}
+
+TEST_F(Reports, AFileThatCannotBeCreatedIsNotToldAndStillOpened) {
+    window->Text1->setText(QString(300, QLatin1Char('n')));  // longer than a file name may be
+    window->Option1->setChecked(true);
+    window->Command2->click();
+    EXPECT_TRUE(boxes.shown.isEmpty());
+    EXPECT_EQ(shell.opened.size(), 1);
+}
+
+TEST_F(Reports, CloseAndGenerateGiveTheCueTheBoxesNever) {
+    writeSettings(QStringLiteral("[KTVR]\nXchk3=True\n"));
+    app::Form1 main;  // its start-up sets the options state: Sound Effects on
+    main.Form_Load();
+    sound.played.clear();
+    window->show();
+    window->Check2->click();
+    window->Check1->click();
+    EXPECT_TRUE(sound.played.isEmpty());
+    window->Command2->click();
+    EXPECT_EQ(sound.played.size(), 1);
+    window->Command1->click();
+    EXPECT_EQ(sound.played.size(), 2);
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(Reports, OpeningCommandsShowAFreshWindowOverTheMainWindow) {
+    auto main = std::make_unique<app::Form1>();
+    main->Form_Load();
+    const std::function<void()> commands[] = {[&] { main->Command4->click(); }, [&] { main->cmd_reports->trigger(); },
+                                              [&] { main->pop_cmd_rpts->trigger(); }};
+    for (const auto& open : commands) {
+        bool fresh = false;
+        auto ran = whenModal([&](QWidget* modal) {
+            auto* w = qobject_cast<reports::Form5*>(modal);
+            ASSERT_NE(w, nullptr);
+            EXPECT_EQ(w->windowTitle(), QStringLiteral("KTVR - Reports"));
+            EXPECT_EQ(w->parentWidget(), main.get());
+            fresh = w->Check1->isChecked() && !w->Check2->isChecked() && w->Text1->text() == "report" &&
+                    !w->Option1->isChecked() && !w->Option2->isChecked() && !w->Option3->isChecked();
+            w->Text1->setText(QStringLiteral("changed"));
+            w->close();
+        });
+        open();
+        EXPECT_TRUE(*ran);
+        EXPECT_TRUE(fresh);
+        EXPECT_EQ(main->Label3->text(), QStringLiteral("Idle..."));
+    }
+}
+
+TEST(ReportTruthValue, WordsAndNumbers) {
+    const std::pair<const char*, bool> table[] = {{"True", true},  {"tRUE", true},   {"False", false}, {"false", false},
+                                                  {"0", false},    {"0.0", false},   {"-1", true},     {"2.5", true},
+                                                  {"", true},      {"No", true},     {" False ", false}};
+    for (const auto& [text, value] : table) EXPECT_EQ(reports::Form5::TruthValue(QString::fromLatin1(text)), value) << text;
+}
+
+}  // namespace
