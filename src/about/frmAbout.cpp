@@ -1,6 +1,7 @@
 #include "about/frmAbout.h"
 
 #include <QCloseEvent>
+#include <algorithm>
 #include <QCursor>
 #include <QFileInfo>
 #include <QFrame>
@@ -75,6 +76,13 @@ frmAbout::frmAbout(QWidget* owner) : QDialog(owner) {
     Label5 = new QLabel(QStringLiteral("Build #1200"), this);
     place(Label5, 2160, 1140, 1800, 285);
     for (QLabel* l : {Label6, Label3, Label5}) paintText(l, Qt::black, kTeal);
+    // "Version", the version and the build side by side, however wide the
+    // desktop's font draws them.
+    int x = Label6->x();
+    for (QLabel* l : {Label6, Label3, Label5}) {
+        l->setGeometry(x, l->y(), std::max(l->width(), l->fontMetrics().horizontalAdvance(l->text()) + 2), l->height());
+        x = l->geometry().right() + px(90);
+    }
 
     Label1 = new QLabel(WebSiteAddress(), this);
     place(Label1, 0, 1560, 5730, 285);
@@ -91,17 +99,17 @@ frmAbout::frmAbout(QWidget* owner) : QDialog(owner) {
         QStringLiteral("Kestrovane System Lock is copyright (c) 2026 Kestrovane Software. It is provided as is, "
                        "without warranty of any kind."),
         this);
-    place(lblDisclaimer, 120, 2100, 3900, 1140);
+    place(lblDisclaimer, 120, 2100, 3840, 1140);
     lblDisclaimer->setWordWrap(true);
     lblDisclaimer->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     paintText(lblDisclaimer, Qt::black, kTeal);
 
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
-    place(cmdOK, 4200, 2160, 1335, 375);
+    place(cmdOK, 4080, 2160, 1530, 375);
     cmdOK->setToolTip(QStringLiteral("Closes this screen."));
     cmdOK->setDefault(true);
     cmdSysInfo = new QPushButton(QStringLiteral("&System Info..."), this);
-    place(cmdSysInfo, 4200, 2640, 1335, 375);
+    place(cmdSysInfo, 4080, 2640, 1530, 375);
 
     connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
     connect(cmdSysInfo, &QPushButton::clicked, this, &frmAbout::cmdSysInfo_Click);

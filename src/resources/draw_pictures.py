@@ -75,10 +75,13 @@ def padlock(c, body='y', shackle='l', x=6):
 
 
 def program_icon():
-    # Transparent around the padlock, so that it sits on any tray or title
-    # bar; the teal shackle and black outline show on light and dark ones.
+    # Transparent around the padlock, so that it sits on any tray, title bar
+    # or window; a white shackle outlined in black shows on light and dark.
     c = Canvas()
-    padlock(c, body='Y', shackle='c', x=6)
+    c.disc(16, 11, 9, 'k', inner=4)
+    c.rect(7, 11, 11, 16, 'k')
+    c.rect(21, 11, 25, 16, 'k')
+    padlock(c, body='Y', shackle='W', x=6)
     return c
 
 

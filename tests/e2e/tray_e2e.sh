@@ -134,6 +134,47 @@ check "the unlock still works" unlock_with marigold locked_end_accepted
 check "after the unlock the program ends as it was asked" wait_for 8 not_running "$ktvr"
 check "and leaves nothing grabbed" grabs_are free
 
+# --- Help, reports and the About box on a real display ----------------------
+# Documents open through xdg-open: a stand-in notes the folder it runs in and
+# what it was asked to open.
+mkdir -p "$work/bin"
+printf '#!/bin/sh\necho "$PWD|$1" >>"%s/opened"\n' "$work" >"$work/bin/xdg-open"
+chmod +x "$work/bin/xdg-open"
+saved_path=$PATH
+export PATH=$work/bin:$PATH
+opened() { grep -qxF "/|$1" "$work/opened" 2>/dev/null; }
+fresh_program windows
+set_setting Xtimes 4
+start_program
+wait_for 10 visible "KTVR - Main"
+xdotool windowactivate --sync "$(window_of "KTVR - Main")" key F1
+check "F1 opens help.txt from the program's folder, in the root folder" wait_for 5 opened "$prog/help.txt"
+
+xdotool windowactivate --sync "$(window_of "KTVR - Main")" key ctrl+r
+check "Ctrl+R opens the reports window" wait_for 5 visible "KTVR - Reports"
+reports=$(window_of "KTVR - Reports")
+xdotool mousemove --window "$reports" 40 156 click 1   # "Lock Stats"
+xdotool mousemove --window "$reports" 155 189 click 1  # "Generate Report"
+check "Generate Report opens the report" wait_for 5 opened "$prog/report.txt"
+check "the report counts the locks, in lines ending CR LF" \
+  grep -qF $'The system has been locked 4 times.\r' "$prog/report.txt"
+shot reports
+xdotool key Escape
+check "the reports window closes" wait_for 5 gone "KTVR - Reports"
+
+xdotool windowactivate --sync "$(window_of "KTVR - Main")" key alt+h a
+check "Help > About opens the About box" wait_for 5 visible "About KTVR"
+shot about
+xdotool key alt+s
+check "with no system information program installed, the box says so" wait_for 5 visible "ktvr"
+shot sysinfo_unavailable
+xdotool key Return
+wait_for 5 gone "ktvr"
+xdotool key Escape
+check "Escape closes the About box" wait_for 5 gone "About KTVR"
+stop_program
+export PATH=$saved_path
+
 # --- A desktop that draws the tray menu itself (StatusNotifierItem) ---------
 eval "$(dbus-daemon --session --fork --print-address=1 --print-pid=1 | {
   read -r address; read -r pid; echo "export DBUS_SESSION_BUS_ADDRESS='$address'; bus_pid=$pid"; })"
