@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Item{"Password", &app::Form1::pop_cmd_pass, "KTVR - Password", false, "Idle..."},
                       Item{"Options", &app::Form1::pop_cmd_opts, "KTVR - Options", false, "Idle..."},
                       Item{"Reports", &app::Form1::pop_cmd_rpts, "KTVR - Reports", false, "Idle..."},
-                      Item{"CheckForUpdate", &app::Form1::pop_cmd_up, "", false, "Idle..."},
+                      Item{"CheckForUpdate", &app::Form1::pop_cmd_up, "KTVR - Check For Update", false, "Idle..."},
                       Item{"HelpFile", &app::Form1::pop_hlp_file, "", false, "Idle..."},
                       Item{"About", &app::Form1::pop_hlp_abt, "About KTVR", false, "Idle..."},
                       Item{"Maximize", &app::Form1::pop_max, "", true, "Idle..."},
