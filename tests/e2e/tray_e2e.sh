@@ -172,6 +172,15 @@ xdotool key Return
 wait_for 5 gone "ktvr"
 xdotool key Escape
 check "Escape closes the About box" wait_for 5 gone "About KTVR"
+
+xdotool windowactivate --sync "$(window_of "KTVR - Main")" key alt+h u
+check "Help > Check for Update opens the update window" wait_for 5 visible "KTVR - Check For Update"
+shot update
+xdotool mousemove --window "$(window_of "KTVR - Check For Update")" 48 180 click 1   # "Check"
+check "Check asks about the Internet connection first" wait_for 5 visible "KTVR Alert"
+shot update_notice
+xdotool key Escape
+check "Cancel at the notice closes the update window" wait_for 5 gone "KTVR - Check For Update"
 stop_program
 export PATH=$saved_path
 
