@@ -249,7 +249,8 @@ bool Stop1::TypedPasswordMatches() {
 void Stop1::Timer2_Timer() {
     Label2->setText(Str(Val(Label2->text()) - 1) + QStringLiteral("  seconds to enter a password."));
     Text1->setFocus(Qt::OtherFocusReason);
-    if (TypedPasswordMatches()) {
+    const bool accepted = TypedPasswordMatches();
+    if (accepted) {
         IsLocked = false;
         Timer2->setEnabled(false);
         Timer1->setEnabled(false);
@@ -259,7 +260,9 @@ void Stop1::Timer2_Timer() {
         Text1->setEnabled(false);
         Command1->setEnabled(true);
     }
-    if (Val(Label2->text()) == 0) {
+    // The tick that accepts the password never times it out again: with no
+    // seconds allowed (0) the count shown after the acceptance reads 0.
+    if (!accepted && Val(Label2->text()) == 0) {
         platform::speech().speak(QStringLiteral("The password you have entered is incorrect."));
         Timer1->setEnabled(true);
         Timer2->setEnabled(false);

@@ -2,6 +2,8 @@
 
 #include <sodium.h>  // for crypto_pwhash_str (Argon2id)
 
+#include <QRegularExpression>
+
 #include "platform/MessageBox.h"
 #include "settings/CryptString.h"
 #include "settings/Settings.h"
@@ -24,6 +26,24 @@ bool sodiumReady() {
 
 bool looksHashed(const QString& stored) { return stored.startsWith(QStringLiteral("$argon2")); }
 
+// Bounds of the hashes this program could have written (and may write with a
+// higher cost one day): beyond them a value is damaged, not a password. A
+// pass count of thousands would freeze the lock screen at every comparison;
+// a changed label or lane count would match no password ever.
+constexpr unsigned long long kMaxMemKiB = 256 * 1024;
+constexpr unsigned long long kMaxPasses = 64;
+
+// Exactly what crypto_pwhash_str writes for Argon2id: version 19, memory in
+// KiB, passes, one lane, a 16-byte salt and a 32-byte hash in unpadded Base64.
+bool wellFormedHash(const QString& stored) {
+    static const QRegularExpression form(QStringLiteral(
+        "^\\$argon2id\\$v=19\\$m=([1-9][0-9]{0,8}),t=([1-9][0-9]{0,8}),p=1\\$[A-Za-z0-9+/]{22}\\$[A-Za-z0-9+/]{43}$"));
+    const QRegularExpressionMatch m = form.match(stored);
+    if (!m.hasMatch()) return false;
+    const unsigned long long mem = m.captured(1).toULongLong(), passes = m.captured(2).toULongLong();
+    return mem >= 8 && mem <= kMaxMemKiB && passes <= kMaxPasses;
+}
+
 }  // namespace
 
 StoredPassword StoredPassword::read(bool reportFailure) {
@@ -37,7 +57,7 @@ StoredPassword StoredPassword::fromStoredText(const QString& stored, bool report
         p.form_ = Form::None;
     } else if (looksHashed(stored)) {
         const QByteArray hash = stored.toLatin1();
-        const bool valid = sodiumReady() &&
+        const bool valid = sodiumReady() && wellFormedHash(stored) &&
                            crypto_pwhash_str_needs_rehash(hash.constData(), kOpsLimit, kMemLimit) != -1;
         p.form_ = valid ? Form::Hash : Form::Unreadable;
         // A damaged hash has no decoding failure of its own to show: say
@@ -45,10 +65,22 @@ StoredPassword StoredPassword::fromStoredText(const QString& stored, bool report
         if (!valid && reportFailure)
             platform::Alert(QStringLiteral("The stored password cannot be read. To set a new one, leave the old "
                                            "password empty."));
-    } else if (TryCryptString(stored, false, &p.decoded_)) {
+    } else if (TryCryptString(stored, false, &p.decoded_) && CheckStorable(p.decoded_) == StoreResult::Stored) {
+        // Only a password that can be typed: a value decoding to control
+        // characters (a damaged or hand-made one) would hold the lock for ever.
         p.form_ = Form::Legacy;
     } else {
-        if (reportFailure) CryptString(stored, false);  // shows the decoding failure
+        p.decoded_.clear();
+        if (reportFailure) {
+            QString ignored;
+            // Shows the decoding failure; a value that decodes but cannot be
+            // typed is told like a damaged hash.
+            if (TryCryptString(stored, false, &ignored))
+                platform::Alert(QStringLiteral("The stored password cannot be read. To set a new one, leave the "
+                                               "old password empty."));
+            else
+                CryptString(stored, false);
+        }
         p.form_ = Form::Unreadable;
     }
     return p;

@@ -236,6 +236,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, LockSeconds,
                                            SecondsCase{"0", "0", "-1"},  // never times out
                                            SecondsCase{"-3", "-3", "-4"}));
 
+// With no seconds allowed the count shown after an acceptance reads 0: the
+// acceptance must hold all the same, or no password could ever unlock.
+class NoSecondsAllowed : public LockScreen, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(NoSecondsAllowed, TheRightPasswordStillUnlocks) {
+    auto s = lockWith(QString::fromLatin1(GetParam()));
+    ASSERT_EQ(s->SecondsAllowed, 0);
+    enterPassword(*s, QStringLiteral("tulip"));
+    EXPECT_FALSE(s->IsLocked);
+    EXPECT_TRUE(s->Command1->isEnabled());
+    EXPECT_EQ(s->Text1->text(), QStringLiteral("tulip"));
+    EXPECT_EQ(speech.spoken, QStringList{kAccepted});
+    clock.advance(5000);  // nothing takes the acceptance back later either
+    EXPECT_TRUE(s->Command1->isEnabled());
+    s->Command1->click();
+    EXPECT_FALSE(desktop.hidden);
+}
+
+INSTANTIATE_TEST_SUITE_P(ZeroSeconds, NoSecondsAllowed, ::testing::Values("0", "0.4", "-0", "0x10", "1e-9", " 0 "));
+
 TEST_F(LockScreen, FiveKeyStopsAtTheSixteenBitLimit) {
     auto s = lockWith(QStringLiteral("32765"));
     pressKey(*s, Qt::Key_5, QStringLiteral("5"));

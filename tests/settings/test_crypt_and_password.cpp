@@ -127,6 +127,45 @@ TEST_F(Password, UnreadableValueMatchesNothingNotEvenTheEmptyEntry) {
                                           "password empty.")}));
 }
 
+// Damaged values must never be taken for a password nobody can type, nor
+// freeze a comparison: each is unreadable (the lock refuses, and the password
+// window lets the password be set again).
+TEST_F(Password, DamagedValuesAreUnreadableNeverAPasswordNobodyCanType) {
+    const QString good = settings::HashPassword(QStringLiteral("tulip"));
+    ASSERT_TRUE(good.startsWith(QStringLiteral("$argon2id$v=19$m=3072,t=24,p=1$")));
+    auto replaced = [&good](const char* from, const char* to) {
+        QString damaged = good;
+        return damaged.replace(QString::fromLatin1(from), QString::fromLatin1(to));
+    };
+    const std::pair<const char*, QString> damaged[] = {
+        {"label argon2i", replaced("$argon2id$", "$argon2i$")},
+        {"four lanes", replaced("p=1", "p=4")},
+        {"huge memory", replaced("m=3072", "m=3072000000")},
+        {"endless passes", replaced("t=24", "t=20000")},
+        {"leading zero", replaced("t=24", "t=024")},
+        {"extra characters", good + QStringLiteral("xyz")},
+        {"short hash", good.left(good.size() - 1)},
+        {"lost its dollar", good.mid(1)},
+        {"upper-cased", good.toUpper()},
+        {"random text", QStringLiteral("qZ7#kd!0\u00e9")},
+        {"control characters", QString(QChar(9)) + QStringLiteral("x")},
+    };
+    for (const auto& [name, value] : damaged) {
+        const StoredPassword p = StoredPassword::fromStoredText(value);
+        EXPECT_TRUE(p.isUnreadable()) << name << ": " << value.toStdString();
+        EXPECT_FALSE(p.matches(QStringLiteral("tulip"))) << name;
+    }
+    // The good one, and the legacy form of a password that can be typed.
+    EXPECT_EQ(StoredPassword::fromStoredText(good).form(), StoredPassword::Form::Hash);
+    EXPECT_TRUE(StoredPassword::fromStoredText(good).matches(QStringLiteral("tulip")));
+    EXPECT_EQ(StoredPassword::fromStoredText(CryptString(QStringLiteral("Old pass 1"), true)).form(),
+              StoredPassword::Form::Legacy);
+    // Told when asked: as a damaged value, with how to set it again.
+    StoredPassword::fromStoredText(good.mid(1), true);
+    EXPECT_EQ(boxes.prompts(), QStringList{QStringLiteral("The stored password cannot be read. To set a new one, "
+                                                          "leave the old password empty.")});
+}
+
 TEST_F(Password, RefusesWhatCannotBeStoredBeforeWritingAnything) {
     EXPECT_EQ(settings::CheckStorable(QString(254, QLatin1Char('a'))), StoreResult::Stored);
     EXPECT_EQ(settings::CheckStorable(QStringLiteral("pa\u00df w\u00f6rd \u20ac")), StoreResult::Stored);
