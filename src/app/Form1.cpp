@@ -268,6 +268,8 @@ void Form1::Form_Load() {
 
     // 2. The crash guard.
     guard::InstallCrashGuard();
+    // What an interrupted settings write left behind (this is the one copy).
+    settings::RemoveStaleTemporaryCopies();
 
     // 3. Safe-mode test.
     const int bootMode = platform::session().cleanBootMode();

@@ -1,10 +1,34 @@
 // ktvr: a screen lock for the desktop.
+#include <QtGlobal>
+#include <cstdio>
+#include <cstdlib>
+
 #include "app/Application.h"
 #include "app/Form1.h"
 #include "app/Startup.h"
 #include "platform/EndSignals.h"
 
+namespace {
+
+QtMessageHandler g_qtMessages = nullptr;
+
+// Without a usable X display Qt gives up with advice that does not help
+// ("Reinstalling the application may fix this problem") and an abort: say
+// what is wrong instead, and end with a plain failure.
+void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtFatalMsg && message.contains(QStringLiteral("no Qt platform plugin could be initialized"))) {
+        std::fprintf(stderr,
+                     "ktvr: no X display could be opened (DISPLAY is \"%s\"). KTVR needs an X11 desktop.\n",
+                     qgetenv("DISPLAY").constData());
+        std::_Exit(1);
+    }
+    g_qtMessages(type, context, message);
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+    g_qtMessages = qInstallMessageHandler(onQtMessage);
     app::Application application(argc, argv);
     app::PrepareApplication(application);
     app::Form1 form;

@@ -17,7 +17,7 @@ namespace {
 // the lock when the process ends, however it ends, and two copies started at
 // the same moment cannot both get it.
 QString claimPath() {
-    QString display = qEnvironmentVariable("DISPLAY", QStringLiteral("none"));
+    QString display = NormalisedDisplay(qEnvironmentVariable("DISPLAY", QStringLiteral("none")));
     for (QChar& c : display)
         if (!c.isLetterOrNumber()) c = QLatin1Char('_');
     // The runtime folder belongs to the user alone, so no one else can hold
@@ -28,6 +28,13 @@ QString claimPath() {
 
 class LinuxSession final : public SessionService {
 public:
+    LinuxSession() = default;
+    LinuxSession(const LinuxSession&) = delete;
+    LinuxSession& operator=(const LinuxSession&) = delete;
+    ~LinuxSession() override {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
     bool previousInstanceRunning() override {
         if (fd_ >= 0) return false;
         const QByteArray path = QFile::encodeName(claimPath());
@@ -59,6 +66,22 @@ private:
 SessionService* g_session = nullptr;
 
 }  // namespace
+
+QString NormalisedDisplay(const QString& display) {
+    // [host]:display[.screen]; every screen of a display is the one display,
+    // and the local host has several spellings.
+    const qsizetype colon = display.lastIndexOf(QLatin1Char(':'));
+    if (colon < 0) return display;
+    QString host = display.left(colon).toLower();
+    QString number = display.mid(colon + 1);
+    const qsizetype dot = number.indexOf(QLatin1Char('.'));
+    if (dot >= 0) number.truncate(dot);
+    if (host == QStringLiteral("unix") || host == QStringLiteral("localhost") || host == QStringLiteral("127.0.0.1"))
+        host.clear();
+    bool isNumber = false;
+    const uint n = number.toUInt(&isNumber);
+    return host + QLatin1Char(':') + (isNumber ? QString::number(n) : number);
+}
 
 int bootModeFromCommandLine(const QString& cmdline) {
     static const QStringList rescue = {

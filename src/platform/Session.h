@@ -25,6 +25,10 @@ SessionService& session();
 std::unique_ptr<SessionService> newDesktopSession();
 void setSession(SessionService* service);  // nullptr restores the real one
 
+// The X display a DISPLAY value names, spelled one way: ":0.1", "unix:0"
+// and "localhost:00" are all ":0".
+QString NormalisedDisplay(const QString& display);
+
 // The boot mode told by a kernel command line.
 int bootModeFromCommandLine(const QString& cmdline);
 

@@ -53,9 +53,13 @@ QString XdgAutostart::entryPath() const {
     QString config = configFolder_;
     if (config.isEmpty()) {
         // A relative $XDG_CONFIG_HOME is to be ignored; the home folder's
-        // .config stands then.
+        // .config stands then. Without a home folder there is no autostart
+        // folder either (Qt would offer "/" as the home).
         const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
-        config = QDir::isAbsolutePath(xdg) ? xdg : QDir::home().filePath(QStringLiteral(".config"));
+        const QString home = qEnvironmentVariable("HOME");
+        if (QDir::isAbsolutePath(xdg)) config = xdg;
+        else if (QDir::isAbsolutePath(home) && home != QStringLiteral("/"))
+            config = QDir(home).filePath(QStringLiteral(".config"));
     }
     if (!QDir::isAbsolutePath(config)) return QString();
     return QDir(config).filePath(QStringLiteral("autostart/ktvr.desktop"));

@@ -1,11 +1,30 @@
 #include "settings/Settings.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
 #include "platform/ProfileFile.h"
 #include "platform/ProgramFolder.h"
 
 namespace settings {
 
 QString SettingsFilePath() { return platform::programFile(QStringLiteral("ktvr.ini")); }
+
+void RemoveStaleTemporaryCopies() {
+    const QFileInfo settings(SettingsFilePath());
+    QDir folder = settings.absoluteDir();
+    // Exactly the names the atomic write makes: the file's name, a dot and
+    // six letters or digits.
+    static const QRegularExpression copy(QStringLiteral("^\\.[A-Za-z0-9]{6}$"));
+    const QString prefix = settings.fileName();
+    for (const QFileInfo& entry : folder.entryInfoList({prefix + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden)) {
+        if (entry.isSymLink() || !entry.isFile()) continue;
+        if (!copy.match(entry.fileName().mid(prefix.size())).hasMatch()) continue;
+        QFile::remove(entry.absoluteFilePath());
+    }
+}
 
 QString ReadIniValue(const QString& section, const QString& key, const QString& filePath) {
     return platform::profile().getString(section, key, QString(), 255, filePath);

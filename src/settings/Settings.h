@@ -24,6 +24,12 @@ inline const QString kFalse = QStringLiteral("False");
 // The path of ktvr.ini, built afresh from the program's folder.
 QString SettingsFilePath();
 
+// Removes what an interrupted write of the settings file left beside it: the
+// temporary copies ("ktvr.ini.XXXXXX") that a kill between writing and
+// renaming leaves, each holding the password hash. Only the running copy of
+// the program may call it, as no other write can be under way then.
+void RemoveStaleTemporaryCopies();
+
 // At most 254 characters of the value; the empty text when there is none.
 QString ReadIniValue(const QString& section, const QString& key, const QString& filePath);
 // Non-zero when the value reached the file.

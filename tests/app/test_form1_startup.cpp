@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -145,6 +147,28 @@ TEST_F(Startup, TrayRecordIsRemovedThenAddedWithTheTip) {
     EXPECT_FALSE(nid.hIcon.isNull());
     const QByteArray tip(nid.szTip.data(), 64);
     EXPECT_EQ(tip, QByteArray("KV System Lock v1.1") + '\0' + QByteArray(44, ' '));
+}
+
+TEST_F(Startup, RemovesTheTemporaryCopiesAnInterruptedWriteLeft) {
+    writeSettings(QStringLiteral("[KTVR]\nXtimes=2\n"));
+    const QDir dir(folder.path());
+    const QStringList stale = {QStringLiteral("ktvr.ini.Ab12Cd"), QStringLiteral("ktvr.ini.zzzzzz")};
+    const QStringList kept = {QStringLiteral("ktvr.ini.bak"), QStringLiteral("ktvr.ini.Ab12Cd7"),
+                              QStringLiteral("report.txt.Ab12Cd")};
+    for (const QString& name : stale + kept) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Xcryptpass=$argon2id$...\n");
+    }
+    // A second copy leaves them: the running one may be writing.
+    session.otherCopyRunning = true;
+    { app::Form1 second; second.Form_Load(); }
+    for (const QString& name : stale) EXPECT_TRUE(dir.exists(name)) << name.toStdString();
+    session.otherCopyRunning = false;
+    load();
+    for (const QString& name : stale) EXPECT_FALSE(dir.exists(name)) << name.toStdString();
+    for (const QString& name : kept) EXPECT_TRUE(dir.exists(name)) << name.toStdString();
+    EXPECT_EQ(setting(settings::Xtimes), QStringLiteral("2"));
 }
 
 TEST_F(Startup, SoundCueFollowsTheSoundEffectsBox) {

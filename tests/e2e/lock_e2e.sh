@@ -5,6 +5,15 @@
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 
+# --- No X display: said plainly --------------------------------------------
+no_display_is_told() {
+  local out status
+  out=$(env -u DISPLAY "$dist/ktvr" 2>&1)
+  status=$?
+  [[ $status -eq 1 && $out == *"no X display could be opened"* && $out != *Reinstalling* ]]
+}
+check "without an X display the program says so and fails with 1" no_display_is_told
+
 # --- A normal start, a second copy, and a lock by Ctrl+L -------------------
 fresh_program normal
 set_setting Xtimepass 8

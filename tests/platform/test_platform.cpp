@@ -30,6 +30,23 @@ TEST(RunningCopy, OnlyTheFirstClaimOnADisplayHolds) {
     EXPECT_FALSE(other->previousInstanceRunning());
 }
 
+TEST(RunningCopy, EverySpellingOfADisplayIsOneClaim) {
+    const std::pair<const char*, const char*> table[] = {
+        {":171", ":171"},        {":171.0", ":171"},          {":171.3", ":171"},    {"unix:171", ":171"},
+        {"localhost:171.0", ":171"}, {"LOCALHOST:0171", ":171"}, {"host2:5.0", "host2:5"}, {"none", "none"},
+    };
+    for (const auto& [display, normal] : table)
+        EXPECT_EQ(platform::NormalisedDisplay(QString::fromLatin1(display)), QString::fromLatin1(normal)) << display;
+
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    qputenv("DISPLAY", ":171");
+    auto first = platform::newDesktopSession();
+    EXPECT_FALSE(first->previousInstanceRunning());
+    qputenv("DISPLAY", ":171.0");
+    EXPECT_TRUE(platform::newDesktopSession()->previousInstanceRunning());
+}
+
 struct BootCase {
     const char* cmdline;
     int mode;

@@ -345,6 +345,14 @@ TEST_F(Autostart, UsersConfigFolderFollowsXdgConfigHome) {
     qputenv("XDG_CONFIG_HOME", "relative/config");  // not absolute: ignored
     EXPECT_EQ(XdgAutostart().entryPath(), config.filePath(".config/autostart/ktvr.desktop"));
     qunsetenv("XDG_CONFIG_HOME");
+    // No home folder: no autostart folder, and nothing written to "/".
+    for (const char* home : {"", "/"}) {
+        if (*home) qputenv("HOME", home);
+        else qunsetenv("HOME");
+        EXPECT_TRUE(XdgAutostart().entryPath().isEmpty()) << home;
+        EXPECT_FALSE(XdgAutostart().add(QStringLiteral("/opt/ktvr/ktvr"))) << home;
+    }
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/.config/autostart/ktvr.desktop")));
 
     qputenv("HOME", savedHome);
     if (hadConfig) qputenv("XDG_CONFIG_HOME", savedConfig);
