@@ -201,6 +201,12 @@ bool Stop1::Form_Load() {
 }
 
 void Stop1::TellPasswordUnreadable() {
+    if (settings::SettingsFileUnreadable()) {
+        platform::Alert(QStringLiteral("KTVR cannot read its settings file (%1), so the system was not locked. "
+                                       "Please make sure it is a file that you can read and write.")
+                            .arg(settings::SettingsFilePath()));
+        return;
+    }
     platform::Alert(QStringLiteral("The stored password cannot be read, so the system was not locked. Please set "
                                    "your password again (Commands, Password) and leave the old password empty."));
 }

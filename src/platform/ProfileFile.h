@@ -30,6 +30,10 @@ public:
                      const QString& file) override;
 };
 
+// True when `file` is there but cannot be read as a regular file: no right to
+// read it, or a folder, a pipe or another special file (never waited on).
+bool ProfileFileUnreadable(const QString& file);
+
 // The service in use; tests may install another (nullptr restores the files).
 ProfileService& profile();
 void setProfile(ProfileService* service);

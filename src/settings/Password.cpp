@@ -47,6 +47,17 @@ bool wellFormedHash(const QString& stored) {
 }  // namespace
 
 StoredPassword StoredPassword::read(bool reportFailure) {
+    // A settings file that cannot be read reads as if it held no password;
+    // that must never pass for "no password set".
+    if (SettingsFileUnreadable()) {
+        StoredPassword p;
+        p.form_ = Form::Unreadable;
+        if (reportFailure)
+            platform::Alert(QStringLiteral("KTVR cannot read its settings file (%1). Please make sure it is a file "
+                                           "that you can read and write.")
+                                .arg(SettingsFilePath()));
+        return p;
+    }
     return fromStoredText(ReadSetting(Xcryptpass), reportFailure);
 }
 

@@ -12,6 +12,8 @@ namespace settings {
 
 QString SettingsFilePath() { return platform::programFile(QStringLiteral("ktvr.ini")); }
 
+bool SettingsFileUnreadable() { return platform::ProfileFileUnreadable(SettingsFilePath()); }
+
 void RemoveStaleTemporaryCopies() {
     const QFileInfo settings(SettingsFilePath());
     QDir folder = settings.absoluteDir();

@@ -24,6 +24,10 @@ inline const QString kFalse = QStringLiteral("False");
 // The path of ktvr.ini, built afresh from the program's folder.
 QString SettingsFilePath();
 
+// The settings file is there but cannot be read (no right to, or not a
+// regular file): nothing it holds, the password above all, can be known.
+bool SettingsFileUnreadable();
+
 // Removes what an interrupted write of the settings file left beside it: the
 // temporary copies ("ktvr.ini.XXXXXX") that a kill between writing and
 // renaming leaves, each holding the password hash. Only the running copy of

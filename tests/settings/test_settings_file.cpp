@@ -10,6 +10,10 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <QFileInfo>
+#include <unistd.h>
+
+#include "platform/ProfileFile.h"
 #include "settings/Settings.h"
 
 using settings::ReadIniValue;
@@ -128,6 +132,78 @@ TEST_F(SettingsFile, TextCrossesAsEightBitCodePage) {
     // é is 0xE9, € is 0x80, and ą has no byte: it becomes the default "?".
     EXPECT_EQ(readBytes(path), QByteArray("[KTVR]\nname1=caf\xe9 \x80 ?\n"));
     EXPECT_EQ(ReadIniValue("KTVR", "name1", path), QStringLiteral("caf\u00e9 \u20ac ?"));
+}
+
+// Files another editor saved with a byte-order mark are read in their own
+// encoding and written back in it, mark and all: never a second section.
+TEST_F(SettingsFile, MarkedFilesAreReadAndWrittenInTheirOwnEncoding) {
+    auto utf16 = [](const QString& text, bool littleEndian) {
+        QByteArray out = littleEndian ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+        for (QChar c : text) {
+            const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
+            out.append(littleEndian ? lo : hi).append(littleEndian ? hi : lo);
+        }
+        return out;
+    };
+    const QString before = QStringLiteral("[KTVR]\r\nXtimes=3\r\nXdate=\u00e9t\u00e9\r\n");
+    const QString after = QStringLiteral("[KTVR]\r\nXtimes=4\r\nXdate=\u00e9t\u00e9\r\n");
+    const struct {
+        const char* name;
+        QByteArray before, after;
+    } cases[] = {
+        {"UTF-8 with mark", "\xEF\xBB\xBF" + before.toUtf8(), "\xEF\xBB\xBF" + after.toUtf8()},
+        {"UTF-16 little-endian", utf16(before, true), utf16(after, true)},
+        {"UTF-16 big-endian", utf16(before, false), utf16(after, false)},
+    };
+    for (const auto& c : cases) {
+        writeBytes(path, c.before);
+        EXPECT_EQ(ReadIniValue("KTVR", "Xtimes", path), QStringLiteral("3")) << c.name;
+        EXPECT_EQ(ReadIniValue("KTVR", "Xdate", path), QStringLiteral("\u00e9t\u00e9")) << c.name;
+        ASSERT_NE(WriteIniValue("KTVR", "Xtimes", "4", path), 0) << c.name;
+        EXPECT_EQ(readBytes(path), c.after) << c.name;
+    }
+}
+
+// A settings file that is there but is no regular file is unreadable, never
+// waited on, and never written through.
+TEST_F(SettingsFile, FoldersAndPipesAreUnreadableWithoutWaiting) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir("ktvr.ini"));
+    EXPECT_TRUE(platform::ProfileFileUnreadable(path));
+    EXPECT_EQ(ReadIniValue("KTVR", "Xtimes", path), QString());
+    EXPECT_EQ(WriteIniValue("KTVR", "Xtimes", "1", path), 0);
+    ASSERT_TRUE(QDir(dir.path()).rmdir("ktvr.ini"));
+
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    EXPECT_TRUE(platform::ProfileFileUnreadable(path));  // returns although no one writes the pipe
+    EXPECT_EQ(ReadIniValue("KTVR", "Xtimes", path), QString());
+    EXPECT_EQ(WriteIniValue("KTVR", "Xtimes", "1", path), 0);
+    EXPECT_TRUE(QFileInfo(path).isReadable() && !QFileInfo(path).isFile());  // still the pipe
+    QFile::remove(path);
+
+    EXPECT_FALSE(platform::ProfileFileUnreadable(path));  // a missing file is no damaged one
+    writeBytes(path, "[KTVR]\n");
+    EXPECT_FALSE(platform::ProfileFileUnreadable(path));
+    if (::geteuid() != 0) {  // root reads every file
+        ::chmod(QFile::encodeName(path).constData(), 0);
+        EXPECT_TRUE(platform::ProfileFileUnreadable(path));
+    }
+}
+
+TEST_F(SettingsFile, AWriteKeepsTheFilesOwnerGroupAndMode) {
+    writeBytes(path, "[KTVR]\nXtimes=1\n");
+    const QByteArray name = QFile::encodeName(path);
+    ASSERT_EQ(::chmod(name.constData(), 0640), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) ASSERT_EQ(::chown(name.constData(), 4321, 4322), 0);  // as after a run under sudo, reversed
+    ASSERT_NE(WriteIniValue("KTVR", "Xtimes", "2", path), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(name.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 4321u);
+        EXPECT_EQ(st.st_gid, 4322u);
+    }
+    EXPECT_EQ(ReadIniValue("KTVR", "Xtimes", path), QStringLiteral("2"));
 }
 
 TEST_F(SettingsFile, LineBreakInAValueIsRefusedNotWrittenAsAnotherKey) {
