@@ -107,6 +107,7 @@ Stop1::Stop1(QWidget* owner) : QDialog(owner) {
 
 Stop1::~Stop1() {
     qApp->removeEventFilter(this);
+    WipePasswordBox();
     // Never leave the desktop taken by a lock screen that no longer exists.
     if (desktopTaken_) platform::lockDesktop().showDesktop();
 }
@@ -244,12 +245,19 @@ void Stop1::Form_KeyPress(int KeyAscii) {
 }
 
 bool Stop1::TypedPasswordMatches() {
-    const QString typed = Text1->text();
-    if (lastCompared_ != typed) {
-        lastMatched_ = StoredPassword.matches(typed);
+    const settings::TextDigest::Value typed = digester_.of(Text1->text());
+    if (!lastCompared_ || !settings::TextDigest::same(*lastCompared_, typed)) {
+        lastMatched_ = StoredPassword.matches(Text1->text());
         lastCompared_ = typed;
     }
     return lastMatched_;
+}
+
+void Stop1::WipePasswordBox() {
+    // The box's own text is overwritten where it lies, then dropped.
+    QString typed = Text1->text();
+    settings::WipeText(typed);
+    Text1->clear();
 }
 
 void Stop1::Timer2_Timer() {
@@ -272,7 +280,7 @@ void Stop1::Timer2_Timer() {
         platform::speech().speak(QStringLiteral("The password you have entered is incorrect."));
         Timer1->setEnabled(true);
         Timer2->setEnabled(false);
-        Text1->setText(QString());
+        WipePasswordBox();
         Text1->setEnabled(false);
         Command1->setEnabled(false);
     }
@@ -280,6 +288,7 @@ void Stop1::Timer2_Timer() {
 
 void Stop1::Command1_Click() {
     IsLocked = false;
+    WipePasswordBox();  // it has served
     SetScreenSaverRunning(false);
     ShowTaskbar(true);
     done(QDialog::Accepted);

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "settings/Password.h"
+#include "settings/Secrets.h"
 
 class QFrame;
 class QLabel;
@@ -88,10 +89,13 @@ private:
     void guarded(const char* handler, const std::function<void()>& body);
 
     bool desktopTaken_ = false;
-    // The last text compared and its result: a hash check is only redone when
-    // the typed text changed.
-    std::optional<QString> lastCompared_;
+    // The digest of the last text compared and its result: a hash check is
+    // only redone when the typed text changed, and the text is not kept.
+    settings::TextDigest digester_;
+    std::optional<settings::TextDigest::Value> lastCompared_;
     bool lastMatched_ = false;
+    // Wipes the password box and empties it.
+    void WipePasswordBox();
 };
 
 }  // namespace lock

@@ -11,6 +11,7 @@
 #include "app/Twips.h"
 #include "platform/MessageBox.h"
 #include "settings/Password.h"
+#include "settings/Secrets.h"
 
 // The password the settings file holds as installed, named by the "?" help.
 #ifndef KTVR_INITIAL_PASSWORD
@@ -92,6 +93,18 @@ Form2::Form2(QWidget* owner) : QDialog(owner) {
     connect(Command4, &QPushButton::clicked, this, &Form2::Command4_Click);
 }
 
+namespace {
+void WipeBox(QLineEdit* box) {
+    QString text = box->text();
+    settings::WipeText(text);
+    box->clear();
+}
+}  // namespace
+
+Form2::~Form2() {
+    for (QLineEdit* box : {Text1, Text2, Text3}) WipeBox(box);
+}
+
 void Form2::Command1_Click() {
     SoundCue();
     close();
@@ -148,9 +161,7 @@ bool Form2::SavePassword() {
 
 void Form2::Command3_Click() {
     SoundCue();
-    Text1->setText(QString());
-    Text2->setText(QString());
-    Text3->setText(QString());
+    for (QLineEdit* box : {Text1, Text2, Text3}) WipeBox(box);
 }
 
 void Form2::Command4_Click() {

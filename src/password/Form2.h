@@ -15,6 +15,8 @@ class Form2 : public QDialog {
     Q_OBJECT
 public:
     explicit Form2(QWidget* owner = nullptr);
+    // The boxes are wiped as the window goes: they held passwords.
+    ~Form2() override;
 
     QFrame* Shape1;
     QLabel* Picture1;

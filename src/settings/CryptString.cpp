@@ -1,5 +1,7 @@
 #include "settings/CryptString.h"
 
+#include "settings/Secrets.h"
+
 #include <cmath>
 
 #include "platform/AnsiCodePage.h"
@@ -26,7 +28,10 @@ bool TryCryptString(const QString& text, bool encode, QString* result) {
             // Half to even, the default rounding mode.
             value = std::nearbyint((double(code) - kCryptAddend) / kCryptMultiplier);
         }
-        if (value < 0 || value > 255) return false;
+        if (value < 0 || value > 255) {
+            WipeText(out);  // a password's first characters may be there
+            return false;
+        }
         out[n - i - 1] = platform::ansiChar(static_cast<unsigned char>(value));
     }
     *result = out;

@@ -76,17 +76,24 @@ StoredPassword StoredPassword::fromStoredText(const QString& stored, bool report
         if (!valid && reportFailure)
             platform::Alert(QStringLiteral("The stored password cannot be read. To set a new one, leave the old "
                                            "password empty."));
-    } else if (TryCryptString(stored, false, &p.decoded_) && CheckStorable(p.decoded_) == StoreResult::Stored) {
+    } else if (QString decoded; TryCryptString(stored, false, &decoded) &&
+                                CheckStorable(decoded) == StoreResult::Stored) {
         // Only a password that can be typed: a value decoding to control
         // characters (a damaged or hand-made one) would hold the lock for ever.
         p.form_ = Form::Legacy;
+        auto digester = std::make_shared<TextDigest>();
+        p.decodedDigest_ = digester->of(decoded);
+        p.digester_ = std::move(digester);
+        WipeText(decoded);
     } else {
-        p.decoded_.clear();
+        WipeText(decoded);
         if (reportFailure) {
             QString ignored;
             // Shows the decoding failure; a value that decodes but cannot be
             // typed is told like a damaged hash.
-            if (TryCryptString(stored, false, &ignored))
+            const bool decodes = TryCryptString(stored, false, &ignored);
+            WipeText(ignored);
+            if (decodes)
                 platform::Alert(QStringLiteral("The stored password cannot be read. To set a new one, leave the "
                                                "old password empty."));
             else
@@ -100,12 +107,14 @@ StoredPassword StoredPassword::fromStoredText(const QString& stored, bool report
 bool StoredPassword::matches(const QString& typed) const {
     switch (form_) {
         case Form::None: return typed.isEmpty();
-        case Form::Legacy: return typed == decoded_;
+        case Form::Legacy: return digester_ && TextDigest::same(digester_->of(typed), decodedDigest_);
         case Form::Unreadable: return false;
         case Form::Hash: {
             const QByteArray hash = stored_.toLatin1();
-            const QByteArray pw = typed.toUtf8();
-            return crypto_pwhash_str_verify(hash.constData(), pw.constData(), pw.size()) == 0;
+            QByteArray pw = typed.toUtf8();
+            const bool match = crypto_pwhash_str_verify(hash.constData(), pw.constData(), pw.size()) == 0;
+            WipeBytes(pw);
+            return match;
         }
     }
     return false;
@@ -121,10 +130,11 @@ StoreResult CheckStorable(const QString& password) {
 
 QString HashPassword(const QString& password) {
     if (!sodiumReady()) return QString();
-    const QByteArray pw = password.toUtf8();
+    QByteArray pw = password.toUtf8();
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, pw.constData(), pw.size(), kOpsLimit, kMemLimit) != 0) return QString();
-    return QString::fromLatin1(out);
+    const bool hashed = crypto_pwhash_str(out, pw.constData(), pw.size(), kOpsLimit, kMemLimit) == 0;
+    WipeBytes(pw);
+    return hashed ? QString::fromLatin1(out) : QString();
 }
 
 StoreResult StorePassword(const QString& password) {

@@ -3,6 +3,9 @@
 // Argon2id hash, or, in files written before hashing, the CryptString encoding.
 // The rest of the program asks only what is here.
 #include <QString>
+#include <memory>
+
+#include "settings/Secrets.h"
 
 namespace settings {
 
@@ -29,7 +32,10 @@ public:
 private:
     Form form_ = Form::None;
     QString stored_;
-    QString decoded_;  // legacy form only
+    // Legacy form only: the decoded password is recognised by its digest and
+    // not kept itself.
+    std::shared_ptr<const TextDigest> digester_;
+    TextDigest::Value decodedDigest_{};
 };
 
 enum class StoreResult { Stored, BadCharacter, TooLong, WriteFailed };

@@ -1,0 +1,147 @@
+// No password typed or stored stays in the program's memory once it has
+// served: the process's own writable memory is searched for it, as UTF-16
+// (the texts of Qt and of the program) and as UTF-8 (what is hashed), after a
+// wrong entry has timed out, after an unlock and after a password change.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "AppFixture.h"
+#include "LockDriver.h"
+#include "app/Form1.h"
+#include "lock/Stop1.h"
+#include "password/Form2.h"
+#include "settings/Password.h"
+#include "settings/Secrets.h"
+
+using namespace testing_support;
+
+namespace {
+
+// Whether any writable mapping of this process holds `text` as UTF-8. The
+// pattern is kept with its first byte inverted, so that it never finds
+// itself.
+bool memoryHoldsAs(const QString& text, bool utf16) {
+    // The text is never put together here: its first character is kept apart
+    // from the rest, so that the search cannot find its own pattern.
+    const char first = text.at(0).toLatin1();
+    const QString tail = text.mid(1);
+    QByteArray rest = utf16 ? QByteArray(1, '\0') + QByteArray(reinterpret_cast<const char*>(tail.utf16()), tail.size() * 2)
+                            : tail.toUtf8();
+    static char chunk[1 << 16];  // left out of the search, emptied afterwards
+    const auto ownStart = reinterpret_cast<unsigned long>(chunk);
+    const unsigned long ownEnd = ownStart + sizeof chunk;
+    const qsizetype length = rest.size() + 1;
+    FILE* maps = std::fopen("/proc/self/maps", "r");
+    const int mem = ::open("/proc/self/mem", O_RDONLY);
+    bool found = false;
+    char line[512];
+    while (!found && maps && mem >= 0 && std::fgets(line, sizeof line, maps)) {
+        unsigned long start = 0, end = 0;
+        char perms[5] = {};
+        if (std::sscanf(line, "%lx-%lx %4s", &start, &end, perms) != 3) continue;
+        if (perms[0] != 'r' || perms[1] != 'w' || std::strstr(line, "[vvar]")) continue;
+        for (unsigned long at = start; at < end && !found;) {
+            const size_t want = std::min<size_t>(sizeof chunk, end - at);
+            const ssize_t got = ::pread(mem, chunk, want, off_t(at));
+            if (got <= 0) break;
+            for (ssize_t i = 0; i + length <= got; ++i)
+                if (chunk[i] == first && (at + i < ownStart || at + i >= ownEnd) &&
+                    std::memcmp(&chunk[i + 1], rest.constData(), size_t(rest.size())) == 0) {
+                    found = true;
+                    break;
+                }
+            // Overlap, so a text across two chunks is seen.
+            at += size_t(got) > size_t(length) ? size_t(got) - size_t(length) + 1 : size_t(got);
+        }
+    }
+    std::memset(chunk, 0, sizeof chunk);
+    if (maps) std::fclose(maps);
+    if (mem >= 0) ::close(mem);
+    return found;
+}
+
+// As UTF-16 (the texts of Qt and of the program) or as UTF-8 (what is hashed).
+bool memoryHolds(const QString& text) { return memoryHoldsAs(text, true) || memoryHoldsAs(text, false); }
+
+class Secrets : public AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        writeSettings(QStringLiteral("[KTVR]\nXtimepass=3\n"));
+        settings::StorePassword(kStored);
+        main = std::make_unique<app::Form1>();
+        main->Form_Load();
+    }
+    void TearDown() override {
+        main.reset();
+        AppFixture::TearDown();
+    }
+    // Literals live in read-only memory, which is not searched. (No "5" in
+    // them: on the lock screen that key adds seconds.)
+    const QString kStored = QStringLiteral("Wq8TzOldCanary7K");
+    const QString kWrong = QStringLiteral("Wq8TzBadCanary7K");
+    const QString kNew = QStringLiteral("Wq8TzNewCanary7K");
+    std::unique_ptr<app::Form1> main;
+};
+
+TEST_F(Secrets, TheSearchFindsATextThatIsThere) {
+    QString text(kWrong.constData(), kWrong.size());  // copies of its own, on the heap
+    QByteArray bytes = kWrong.toUtf8();
+    EXPECT_TRUE(memoryHoldsAs(kWrong, true));
+    EXPECT_TRUE(memoryHoldsAs(kWrong, false));
+    settings::WipeText(text);
+    settings::WipeBytes(bytes);
+    EXPECT_FALSE(memoryHolds(kWrong));
+}
+
+TEST_F(Secrets, NoTypedPasswordStaysAfterATimeOutOrTheUnlock) {
+    bool wrongGoneAfterTimeOut = false;
+    auto ran = whenModal([&](QWidget* modal) {
+        auto* lock = qobject_cast<lock::Stop1*>(modal);
+        ASSERT_NE(lock, nullptr);
+        QApplication::setActiveWindow(lock);
+        clock.advance(10);  // the seconds allowed are shown
+        pressEnter(*lock);
+        clock.advance(1000);
+        typeText(*lock, kWrong);
+        clock.advance(1000);
+        clock.advance(5000);                        // the entry times out
+        wrongGoneAfterTimeOut = !memoryHolds(kWrong);
+        unlockWith(*lock, clock, kStored);
+    });
+    main->Command12->click();
+    ASSERT_TRUE(*ran);
+    EXPECT_TRUE(wrongGoneAfterTimeOut);
+    EXPECT_FALSE(desktop.hidden);
+    EXPECT_FALSE(memoryHolds(kStored));
+}
+
+TEST_F(Secrets, NoPasswordStaysAfterAPasswordChange) {
+    auto ran = whenModal([&](QWidget* modal) {
+        auto* window = qobject_cast<password::Form2*>(modal);
+        ASSERT_NE(window, nullptr);
+        window->Text1->setText(kStored);
+        window->Text2->setText(kNew);
+        window->Text3->setText(kNew);
+        window->Command2->click();  // Save; the question is answered Yes
+    });
+    main->Command3->click();
+    ASSERT_TRUE(*ran);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(settings::StoredPassword::read().matches(kNew));
+    EXPECT_FALSE(memoryHolds(kStored));
+    EXPECT_FALSE(memoryHolds(kNew));
+}
+
+}  // namespace
