@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <unistd.h>  // for usleep
 
 #include <xcb/xcb.h>  // for xcb_grab_keyboard, xcb_grab_pointer, xcb_configure_window
@@ -25,10 +26,22 @@ xcb_connection_t* xcb(void* c) { return static_cast<xcb_connection_t*>(c); }
 
 template <typename Reply>
 struct Freed {
-    Reply* reply;
+    explicit Freed(Reply* r) : reply(r) {}
     ~Freed() { std::free(reply); }
+    // One owner: a copy would free the reply twice.
+    Freed(const Freed&) = delete;
+    Freed& operator=(const Freed&) = delete;
+    Freed(Freed&& other) noexcept : reply(std::exchange(other.reply, nullptr)) {}
+    Freed& operator=(Freed&& other) noexcept {
+        std::swap(reply, other.reply);
+        return *this;
+    }
     Reply* operator->() const { return reply; }
+    Reply* get() const { return reply; }
     explicit operator bool() const { return reply != nullptr; }
+
+private:
+    Reply* reply;
 };
 
 constexpr uint32_t kPointerEvents =
@@ -212,8 +225,8 @@ void X11LockCore::keepOnTop() {
     // boxes; anything else is put under it by raising the lock, then its boxes
     // above it again. Nothing is sent when the order is right, so two windows
     // raising themselves cannot set the core spinning on its own events.
-    const xcb_window_t* children = xcb_query_tree_children(tree.reply);
-    const int count = xcb_query_tree_children_length(tree.reply);
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
     int lockAt = -1;
     for (int i = 0; i < count; ++i)
         if (children[i] == lockWin) lockAt = i;

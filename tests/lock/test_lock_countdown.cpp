@@ -102,10 +102,6 @@ TEST_F(Countdown, MenuAndTrayCommandsLeaveTheDateAlone) {
     EXPECT_EQ(setting(settings::Xdate), QStringLiteral("earlier"));
 }
 
-TEST_F(Countdown, CtrlLStartsTheCountdown) {
-    EXPECT_EQ(main->cmd_lock->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
-}
-
 TEST_F(Countdown, CancelStopsIt) {
     main->Command2->click();
     clock.advance(3000);

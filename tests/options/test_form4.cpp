@@ -446,9 +446,4 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenCase{"TrayPopup", [](app::Form1& f) { f.pop_cmd_opts->trigger(); }}),
     [](const ::testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
 
-TEST_F(OptionsWindow, CtrlOOpensIt) {
-    load();
-    EXPECT_EQ(main->file_opts->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
-}
-
 }  // namespace

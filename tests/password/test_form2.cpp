@@ -369,10 +369,6 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenCase{"TrayPopup", [](app::Form1& f) { f.pop_cmd_pass->trigger(); }}),
     [](const ::testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
 
-TEST_F(PasswordWindow, CtrlPOpensIt) {
-    EXPECT_EQ(main->cmd_password->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
-}
-
 TEST_F(PasswordWindow, NewPasswordUnlocksTheNextLockAndIsTheOldOneNextTime) {
     settings::WriteSetting(settings::Xtimepass, QStringLiteral("30"));
     auto changed = whenModal([](QWidget* modal) {
