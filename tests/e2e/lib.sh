@@ -69,9 +69,14 @@ unlock_with() {
   sleep 1.5  # the password box takes the keyboard at the first one-second tick
   local attempt
   for attempt in 1 2 3; do
-    # A slow machine may give the box the keyboard late: type the whole
-    # password again over whatever reached it.
-    [[ $attempt -gt 1 ]] && xdotool key ctrl+a
+    # A slow machine may give the box the keyboard late, or let the entry
+    # time out: Enter again (it opens a timed-out entry and changes nothing
+    # in an open one), then the whole password over whatever reached it.
+    if [[ $attempt -gt 1 ]]; then
+      xdotool key Return
+      sleep 1.5
+      xdotool key ctrl+a
+    fi
     xdotool type --delay 15 "$1"
     wait_for 3 visible "KTVR Alert" && break
   done

@@ -45,7 +45,7 @@ pids+=($!)
 probe_window=$!
 wait_for 5 grep -q ready "$work/keys"
 xdotool type --delay 10 "abc"
-sleep 0.3
+sleep 1  # the partner: later the password typed the same way opens the lock
 check "keys reach no other client" [ "$(grep -vc ready "$work/keys")" = 0 ]
 shot locked
 
@@ -55,43 +55,41 @@ map_over_lock() {
   "$probe" "$1" "$1 window" 3000 >"$work/$1" &
   pids+=($!)
   wait_for 3 test -s "$work/$1"
-  sleep 0.4
 }
 lock_above() { [ "$("$probe" above "$lock" "$(cat "$work/$1")")" = yes ]; }
 map_over_lock overlay
-check "an override-redirect window mapped over the lock goes under it" lock_above overlay
+check "an override-redirect window mapped over the lock goes under it" wait_for 3 lock_above overlay
 map_over_lock plain
-check "an ordinary window raised over the lock goes under it" lock_above plain
+check "an ordinary window raised over the lock goes under it" wait_for 3 lock_above plain
 shot locked_after_intruders
 
+lock_viewable() { [ "$("$probe" mapstate "$lock")" = viewable ]; }
 xdotool windowunmap "$lock"
-sleep 0.3
-check "the lock window unmapped by another client is mapped again" [ "$("$probe" mapstate "$lock")" = viewable ]
+check "the lock window unmapped by another client is mapped again" wait_for 3 lock_viewable
 
 xdotool windowmove "$lock" 300 200
 xdotool windowsize "$lock" 200 100
-sleep 0.3
-check "the lock window moved and shrunk by another client covers the screen again" \
-  bash -c "xdotool getwindowgeometry '$lock' | grep -q 'Position: 0,0' && xdotool getwindowgeometry '$lock' | grep -q 'Geometry: 1024x768'"
+lock_covers() { xdotool getwindowgeometry "$lock" | grep -q 'Position: 0,0' && xdotool getwindowgeometry "$lock" | grep -q 'Geometry: 1024x768'; }
+check "the lock window moved and shrunk by another client covers the screen again" wait_for 3 lock_covers
 "$probe" lower "$lock"
-sleep 0.3
-check "the lock window lowered by another client is raised again" lock_above plain
+check "the lock window lowered by another client is raised again" wait_for 3 lock_above plain
 
 "$probe" close "$(xdotool search --name '^KTVR - Main$' | head -1)"
-sleep 0.3
-check "a close request to the hidden main window does not end the locked program" running "$ktvr"
 "$probe" close "$lock"
-sleep 0.3
-check "a close request from another client is refused" [ "$("$probe" mapstate "$lock")" = viewable ]
-check "the grabs stay after the close request" grabs_are taken
 
+# A wrong password, and its time-out (8 seconds allowed): long enough for any
+# exit countdown the close requests above could have started to end.
 xdotool key Return
 sleep 1.5
 xdotool type --delay 15 "wrong"
 sleep 8
+check "close requests to the hidden main window and the lock leave the program running" running "$ktvr"
+check "a close request from another client is refused" lock_viewable
 check "a wrong password times out and the lock holds" grabs_are taken
 check "the lock screen is still up after the time-out" visible "KTVR - Lock"
 shot timed_out
+# Were the entry still open, this would replace "wrong" and be accepted.
+xdotool key ctrl+a
 xdotool type --delay 15 "marigold"
 sleep 2
 check "after the time-out nothing is taken until Enter is pressed again" gone "KTVR Alert"
@@ -152,9 +150,16 @@ xdotool key Tab; xdotool type --delay 15 tulip7
 xdotool key Tab; xdotool type --delay 15 tulip7
 shot password
 xdotool key Tab space
-check "Save asks to continue" wait_for 5 visible "KTVR Alert"
+# The question has a "No" ("n"); the box that says the old password is wrong
+# has only OK and would stay.
+wait_for 5 visible "KTVR Alert"
+xdotool key n
+question_answered_no() { gone "KTVR Alert" && visible "KTVR - Password" && [[ $(setting Xcryptpass) == "$old_hash" ]]; }
+check "Save asks to continue, and No saves nothing" wait_for 3 question_answered_no
+xdotool key space
+wait_for 5 visible "KTVR Alert"
 xdotool key Return
-check "the password window closes after Save" wait_for 5 gone "KTVR - Password"
+check "the password window closes after Save and Yes" wait_for 5 gone "KTVR - Password"
 hash_changed() { local h; h=$(setting Xcryptpass); [[ $h == '$argon2id$'* && $h != "$old_hash" ]]; }
 check "a new salted hash is stored" hash_changed
 
