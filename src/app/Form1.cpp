@@ -27,7 +27,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Session.h"
 #include "platform/Timer.h"
-#include "settings/OptionsState.h"
+#include "options/OptionsState.h"
 #include "settings/Password.h"
 #include "settings/Settings.h"
 
@@ -294,7 +294,7 @@ void Form1::Form_Load() {
     if (!lockedStart) show();
 
     // 6. The options state.
-    options::Form4& options = OptionsWindow();
+    options::Form4& options = options::OptionsWindow();
     // The box follows the setting even when the locked start was refused, so
     // that a later Save does not clear "lock at start-up" behind the user's back.
     options.Check1->setChecked(IsSet(chk1));

@@ -2,14 +2,14 @@
 
 #include "platform/ProgramFolder.h"
 #include "platform/Sound.h"
-#include "settings/OptionsState.h"
+#include "options/OptionsState.h"
 
 namespace app {
 
 void PlaySoundFile(const QString& path) { platform::sound().playFileAsync(path); }
 
 void SoundCue() {
-    if (settings::SoundEffectsChecked()) PlaySoundFile(platform::programFile(QStringLiteral("ok.wav")));
+    if (options::SoundEffectsChecked()) PlaySoundFile(platform::programFile(QStringLiteral("ok.wav")));
 }
 
 }  // namespace app

@@ -14,7 +14,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/MessageBox.h"
 #include "platform/StartupList.h"
-#include "settings/OptionsState.h"
+#include "options/OptionsState.h"
 #include "settings/Settings.h"
 
 namespace options {
@@ -144,7 +144,7 @@ void Form4::Form_Unload() {
 void Form4::Unload() {
     if (unloaded_) return;
     unloaded_ = true;
-    settings::OptionsWindowClosing(this);
+    options::OptionsWindowClosing(this);
     Form_Unload();
 }
 

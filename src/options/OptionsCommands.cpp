@@ -5,7 +5,7 @@
 #include "app/Form1.h"
 #include "app/SoundCue.h"
 #include "options/Form4.h"
-#include "settings/OptionsState.h"
+#include "options/OptionsState.h"
 
 namespace app {
 namespace {
@@ -14,7 +14,7 @@ namespace {
 // changes included; it is created first (its Load runs) when it does not exist.
 void ShowOptionsWindow() {
     SoundCue();
-    options::Form4& window = settings::OptionsWindow();
+    options::Form4& window = options::OptionsWindow();
     window.Command1->setFocus();
     window.exec();
 }

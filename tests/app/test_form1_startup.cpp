@@ -17,7 +17,7 @@
 #include "lock/Stop1.h"
 #include "options/Form4.h"
 #include "platform/ProgramFolder.h"
-#include "settings/OptionsState.h"
+#include "options/OptionsState.h"
 #include "settings/Password.h"
 #include "settings/Settings.h"
 
@@ -85,7 +85,7 @@ TEST_F(Startup, FlagsReachTheOptionsStateOnlyWhenExactlyTrue) {
     app::Form1& f = load();
     EXPECT_TRUE(f.isVisible());
     EXPECT_TRUE(desktop.events.isEmpty());  // no lock
-    options::Form4& o = settings::OptionsWindow();
+    options::Form4& o = options::OptionsWindow();
     EXPECT_FALSE(o.isVisible());
     EXPECT_FALSE(o.Check1->isChecked());
     EXPECT_TRUE(o.Check2->isChecked());
@@ -97,7 +97,7 @@ TEST_F(Startup, MissingSettingsFileStartsNormallyWithOptionsOff) {
     app::Form1& f = load();
     EXPECT_TRUE(f.isVisible());
     EXPECT_EQ(f.Label3->text(), QStringLiteral("Idle..."));
-    options::Form4& o = settings::OptionsWindow();
+    options::Form4& o = options::OptionsWindow();
     EXPECT_FALSE(o.Check1->isChecked() || o.Check2->isChecked() || o.Check3->isChecked());
     EXPECT_TRUE(boxes.shown.isEmpty());
 }
@@ -117,7 +117,7 @@ TEST_F(Startup, LockedStartShowsTheLockScreenBeforeTheWindowAndTheIcon) {
     app::Form1& f = load();
     EXPECT_TRUE(*ran);
     EXPECT_TRUE(f.isVisible());
-    EXPECT_TRUE(settings::OptionsWindow().Check1->isChecked());
+    EXPECT_TRUE(options::OptionsWindow().Check1->isChecked());
     ASSERT_EQ(tray.calls.size(), 2);
     EXPECT_EQ(setting(settings::Xtimes), QStringLiteral("1"));
 }
@@ -130,7 +130,7 @@ TEST_F(Startup, LockedStartWithAnUnreadablePasswordDoesNotLockAndSaysSo) {
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_TRUE(boxes.shown[0].prompt.contains(QStringLiteral("cannot be read")));
     // The setting stays as it is: a Save in the options window keeps it.
-    EXPECT_TRUE(settings::OptionsWindow().Check1->isChecked());
+    EXPECT_TRUE(options::OptionsWindow().Check1->isChecked());
 }
 
 TEST_F(Startup, TrayRecordIsRemovedThenAddedWithTheTip) {
@@ -176,7 +176,7 @@ TEST_F(Startup, SoundCueFollowsTheSoundEffectsBox) {
     load();
     app::SoundCue();
     EXPECT_EQ(sound.played, QStringList{platform::programFile(QStringLiteral("ok.wav"))});
-    settings::OptionsWindow().Check3->setChecked(false);  // unsaved change: the cue follows it
+    options::OptionsWindow().Check3->setChecked(false);  // unsaved change: the cue follows it
     app::SoundCue();
     EXPECT_EQ(sound.played.size(), 1);
 }

@@ -21,7 +21,7 @@
 #include "options/Form4.h"
 #include "platform/ProgramFolder.h"
 #include "platform/StartupList.h"
-#include "settings/OptionsState.h"
+#include "options/OptionsState.h"
 #include "settings/Settings.h"
 
 using namespace testing_support;
@@ -65,7 +65,7 @@ protected:
         main->Form_Load();
         return *main;
     }
-    Form4& state() { return settings::OptionsWindow(); }
+    Form4& state() { return options::OptionsWindow(); }
     // Runs `action` in the options window once an opening command shows it.
     std::shared_ptr<bool> whileOpen(std::function<void(Form4&)> action) {
         return whenModal([action](QWidget* modal) {
@@ -143,7 +143,7 @@ TEST_P(OptionsSave, WritesTheOptionsClosesAndStartsOverHidden) {
     EXPECT_EQ(QFile::exists(autostartEntry()), c.checks.c2);
 
     EXPECT_TRUE(saved.isNull());  // the window that was shown is gone
-    ASSERT_TRUE(OptionsWindowExists());
+    ASSERT_TRUE(options::OptionsWindowExists());
     Form4& again = state();
     EXPECT_FALSE(again.isVisible());
     EXPECT_EQ(checksOf(again), c.checks);
@@ -225,10 +225,10 @@ TEST_F(OptionsWindow, StartUpListThatCannotBeChangedIsToldAndTheFlagSaysWhatItHo
     });
     main->Command6->click();
     EXPECT_EQ(setting(settings::Xchk2), QStringLiteral("False"));  // not entered after all
-    EXPECT_FALSE(settings::OptionsWindow().Check2->isChecked());
+    EXPECT_FALSE(options::OptionsWindow().Check2->isChecked());
 
     writeSettings(QStringLiteral("[KTVR]\nXchk2=True\n"));
-    settings::OptionsWindow().Form_Load();
+    options::OptionsWindow().Form_Load();
     whileOpen([](Form4& w) {
         w.Check2->setChecked(false);
         w.Command4->click();
@@ -325,11 +325,11 @@ TEST_F(OptionsWindow, SoundCueReadsTheWindowUntilItClosesThenTheFileAgain) {
     whileOpen([](Form4& w) { w.Command1->click(); });
     main->Command6->click();  // the cue of the command itself
     EXPECT_EQ(sound.played.size(), 2);
-    EXPECT_FALSE(settings::OptionsWindowExists());
+    EXPECT_FALSE(options::OptionsWindowExists());
 
     app::SoundCue();  // creates the window again, hidden, from the file
     EXPECT_EQ(sound.played.size(), 2);
-    ASSERT_TRUE(settings::OptionsWindowExists());
+    ASSERT_TRUE(options::OptionsWindowExists());
     EXPECT_NE(&state(), first.data());
     EXPECT_FALSE(state().isVisible());
 }
@@ -340,11 +340,11 @@ TEST_F(OptionsWindow, AHandlerRunningDuringTheSearchSeesTheOptionsReadAndNoSecon
     writeSettings(QStringLiteral("[KTVR]\nXchk3=True\n"));
     load();
     main.reset();  // the window went with the main window
-    ASSERT_FALSE(settings::OptionsWindowExists());
+    ASSERT_FALSE(options::OptionsWindowExists());
     bool soundOnDuringSearch = false;
     int searches = 0;
     list.duringLocate = [&] {
-        if (++searches == 1) soundOnDuringSearch = settings::SoundEffectsChecked();
+        if (++searches == 1) soundOnDuringSearch = options::SoundEffectsChecked();
     };
     state();
     EXPECT_TRUE(soundOnDuringSearch);

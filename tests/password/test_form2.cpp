@@ -20,7 +20,7 @@
 #include "password/Form2.h"
 #include "platform/ProfileFile.h"
 #include "settings/CryptString.h"
-#include "settings/OptionsState.h"
+#include "options/OptionsState.h"
 #include "settings/Password.h"
 #include "settings/Settings.h"
 
@@ -61,7 +61,7 @@ protected:
     QStringList boxTexts() const {
         return {window->Text1->text(), window->Text2->text(), window->Text3->text()};
     }
-    void soundEffects(bool on) { settings::OptionsWindow().Check3->setChecked(on); }
+    void soundEffects(bool on) { options::OptionsWindow().Check3->setChecked(on); }
     QString stored() const { return setting(settings::Xcryptpass); }
 
     std::unique_ptr<app::Form1> main;

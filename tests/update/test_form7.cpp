@@ -25,7 +25,7 @@
 #include "options/Form4.h"
 #include "platform/Timer.h"
 #include "platform/UrlFetch.h"
-#include "settings/OptionsState.h"
+#include "options/OptionsState.h"
 #include "update/Form7.h"
 
 using namespace testing_support;
@@ -168,7 +168,7 @@ protected:
         check();
         clock.advance(1000);
     }
-    void soundEffects(bool on) { settings::OptionsWindow().Check3->setChecked(on); }
+    void soundEffects(bool on) { options::OptionsWindow().Check3->setChecked(on); }
     bool downloadShown() const { return window->Command3->isVisibleTo(window.get()); }
     bool barShown() const { return window->ProgressBar1->isVisibleTo(window.get()); }
 

@@ -3,19 +3,17 @@
 // program runs. The options window's controls hold it; that window is created
 // hidden on first use and again on the first use after it was closed.
 namespace options {
-class Form4;
-}
 
-namespace settings {
+class Form4;
 
 // The options window, created hidden (its Load runs) when it does not exist.
-options::Form4& OptionsWindow();
+Form4& OptionsWindow();
 bool OptionsWindowExists();
 // The options window is closing: the next use of the options state creates a
 // new one, even before the old one is gone.
-void OptionsWindowClosing(options::Form4* window);
+void OptionsWindowClosing(Form4* window);
 
 // The Sound Effects box, as every sound cue reads it.
 bool SoundEffectsChecked();
 
-}  // namespace settings
+}  // namespace options

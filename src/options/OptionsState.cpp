@@ -1,4 +1,4 @@
-#include "settings/OptionsState.h"
+#include "options/OptionsState.h"
 
 #include <QCheckBox>
 #include <QPointer>
@@ -6,14 +6,14 @@
 #include "app/Form1.h"
 #include "options/Form4.h"
 
-namespace settings {
+namespace options {
 namespace {
-QPointer<options::Form4> g_window;
+QPointer<Form4> g_window;
 }  // namespace
 
-options::Form4& OptionsWindow() {
+Form4& OptionsWindow() {
     if (!g_window) {
-        g_window = new options::Form4(app::Form1::instance());
+        g_window = new Form4(app::Form1::instance());
         g_window->Form_Load();
     }
     return *g_window;
@@ -21,10 +21,10 @@ options::Form4& OptionsWindow() {
 
 bool OptionsWindowExists() { return !g_window.isNull(); }
 
-void OptionsWindowClosing(options::Form4* window) {
+void OptionsWindowClosing(Form4* window) {
     if (g_window == window) g_window = nullptr;
 }
 
 bool SoundEffectsChecked() { return OptionsWindow().Check3->isChecked(); }
 
-}  // namespace settings
+}  // namespace options
