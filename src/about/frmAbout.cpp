@@ -13,7 +13,7 @@
 #include "app/Form1.h"
 #include "app/OpenDocument.h"
 #include "app/SoundCue.h"
-#include "app/Twips.h"
+#include "ui/Twips.h"
 #include "guard/Steps.h"
 #include "platform/MessageBox.h"
 #include "platform/Shell.h"
@@ -21,6 +21,7 @@
 namespace about {
 
 using namespace app;
+using namespace ui;
 using guard::Step;
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "app/Application.h"
 #include "app/Form1.h"
-#include "app/Led.h"
+#include "ui/Led.h"
 #include "app/SoundCue.h"
 #include "guard/CrashGuard.h"
 #include "guard/Steps.h"
@@ -18,6 +18,8 @@
 #include "settings/Numbers.h"
 
 namespace app {
+
+using namespace ui;
 
 using guard::Step;
 

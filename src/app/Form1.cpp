@@ -17,8 +17,8 @@
 #include <cstring>
 #include <utility>
 
-#include "app/Led.h"
-#include "app/Twips.h"
+#include "ui/Led.h"
+#include "ui/Twips.h"
 #include "guard/CrashGuard.h"
 #include "lock/Stop1.h"
 #include "options/Form4.h"
@@ -32,6 +32,8 @@
 #include "settings/Settings.h"
 
 namespace app {
+
+using namespace ui;
 namespace {
 Form1* g_instance = nullptr;
 

@@ -22,9 +22,13 @@ namespace lock {
 class Stop1;
 }
 
+namespace ui {
+class Led;
+}
+
 namespace app {
 
-class Led;
+using ui::Led;
 
 class Form1 : public QMainWindow {
     Q_OBJECT

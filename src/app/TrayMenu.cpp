@@ -7,10 +7,12 @@
 
 #include "app/Form1.h"
 #include "app/SoundCue.h"
-#include "app/Twips.h"
+#include "ui/Twips.h"
 #include "guard/Steps.h"
 
 namespace app {
+
+using namespace ui;
 
 using guard::Step;
 

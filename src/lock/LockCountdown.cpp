@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "app/Form1.h"
-#include "app/Led.h"
+#include "ui/Led.h"
 #include "app/SoundCue.h"
 #include "guard/Steps.h"
 #include "platform/Timer.h"
@@ -14,6 +14,8 @@
 #include "settings/Settings.h"
 
 namespace app {
+
+using namespace ui;
 
 // Every statement of these handlers is a step of its own: one that fails
 // (a sound device, a settings write) is skipped and the handler goes on.

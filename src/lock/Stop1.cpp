@@ -14,8 +14,8 @@
 #include <cstdio>
 
 #include "app/Form1.h"
-#include "app/Led.h"
-#include "app/Twips.h"
+#include "ui/Led.h"
+#include "ui/Twips.h"
 #include "guard/Steps.h"
 #include "platform/LockDesktop.h"
 #include "platform/MessageBox.h"
@@ -27,6 +27,7 @@
 namespace lock {
 
 using namespace app;
+using namespace ui;
 using settings::Str;
 using settings::Val;
 

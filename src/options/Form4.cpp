@@ -9,8 +9,8 @@
 
 #include "app/Form1.h"
 #include "app/SoundCue.h"
-#include "app/HeaderBand.h"
-#include "app/Twips.h"
+#include "ui/HeaderBand.h"
+#include "ui/Twips.h"
 #include "platform/ProgramFolder.h"
 #include "platform/MessageBox.h"
 #include "platform/StartupList.h"
@@ -20,6 +20,7 @@
 namespace options {
 
 using namespace app;
+using namespace ui;
 
 Form4::Form4(QWidget* owner) : QDialog(owner) {
     setAttribute(Qt::WA_DeleteOnClose);

@@ -7,8 +7,8 @@
 #include <QPushButton>
 
 #include "app/SoundCue.h"
-#include "app/HeaderBand.h"
-#include "app/Twips.h"
+#include "ui/HeaderBand.h"
+#include "ui/Twips.h"
 #include "platform/MessageBox.h"
 #include "settings/Password.h"
 #include "settings/Secrets.h"
@@ -22,6 +22,7 @@ namespace password {
 namespace {
 
 using namespace app;
+using namespace ui;
 
 // Password boxes show a star for every character typed.
 class StarPasswordStyle : public QProxyStyle {

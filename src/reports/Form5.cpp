@@ -9,10 +9,10 @@
 #include <QRadioButton>
 #include <QSaveFile>
 
-#include "app/HeaderBand.h"
+#include "ui/HeaderBand.h"
 #include "app/OpenDocument.h"
 #include "app/SoundCue.h"
-#include "app/Twips.h"
+#include "ui/Twips.h"
 #include "guard/Steps.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/MessageBox.h"
@@ -22,6 +22,7 @@
 namespace reports {
 
 using namespace app;
+using namespace ui;
 using guard::Step;
 
 Form5::Form5(QWidget* owner) : QDialog(owner) {

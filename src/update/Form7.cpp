@@ -10,10 +10,10 @@
 #include <cstdlib>
 
 #include "about/frmAbout.h"
-#include "app/HeaderBand.h"
+#include "ui/HeaderBand.h"
 #include "app/OpenDocument.h"
 #include "app/SoundCue.h"
-#include "app/Twips.h"
+#include "ui/Twips.h"
 #include "guard/Steps.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/MessageBox.h"
@@ -23,6 +23,7 @@
 namespace update {
 
 using namespace app;
+using namespace ui;
 using guard::Step;
 using guard::StepTest;
 

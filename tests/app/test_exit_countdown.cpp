@@ -17,7 +17,7 @@
 #include "AppFixture.h"
 #include "LockDriver.h"
 #include "app/Form1.h"
-#include "app/Led.h"
+#include "ui/Led.h"
 #include "guard/CrashGuard.h"
 #include "guard/Steps.h"
 #include "lock/Stop1.h"

@@ -13,7 +13,7 @@
 #include "AppFixture.h"
 #include "LockDriver.h"
 #include "app/Form1.h"
-#include "app/Led.h"
+#include "ui/Led.h"
 #include "lock/Stop1.h"
 #include "platform/Timer.h"
 #include "settings/Password.h"

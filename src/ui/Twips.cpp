@@ -1,11 +1,11 @@
-#include "app/Twips.h"
+#include "ui/Twips.h"
 
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
 #include <QWidget>
 
-namespace app {
+namespace ui {
 
 QFont tahoma(double points, bool bold) {
     QFont f(QStringLiteral("Tahoma"));
@@ -41,4 +41,4 @@ void paintText(QWidget* w, const QColor& text, const QColor& background) {
     w->setAutoFillBackground(true);
 }
 
-}  // namespace app
+}  // namespace ui

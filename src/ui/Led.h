@@ -4,7 +4,7 @@
 #include <QColor>
 #include <QWidget>
 
-namespace app {
+namespace ui {
 
 class Led : public QWidget {
     Q_OBJECT
@@ -30,4 +30,4 @@ private:
     bool value_ = true;
 };
 
-}  // namespace app
+}  // namespace ui

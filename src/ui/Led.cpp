@@ -1,8 +1,8 @@
-#include "app/Led.h"
+#include "ui/Led.h"
 
 #include <QPainter>
 
-namespace app {
+namespace ui {
 
 Led::Led(QWidget* parent) : QWidget(parent) {}
 
@@ -31,4 +31,4 @@ void Led::paintEvent(QPaintEvent*) {
     p.drawEllipse(lamp.adjusted(inset, inset, -inset, -inset));
 }
 
-}  // namespace app
+}  // namespace ui

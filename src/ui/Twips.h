@@ -7,7 +7,7 @@
 
 class QWidget;
 
-namespace app {
+namespace ui {
 
 inline constexpr int kTwipsPerPixel = 15;
 inline constexpr int px(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
@@ -33,4 +33,4 @@ void paintBackground(QWidget* w, const QColor& colour);
 // Text colour and background of a label-like widget.
 void paintText(QWidget* w, const QColor& text, const QColor& background);
 
-}  // namespace app
+}  // namespace ui

@@ -9,7 +9,7 @@ class QFrame;
 class QLabel;
 class QPushButton;
 
-namespace app {
+namespace ui {
 
 struct HeaderBand {
     QFrame* Shape1;
@@ -24,4 +24,4 @@ void SetUpSmallWindow(QDialog* window, const QString& caption, int widthTwips, i
 // Builds the header band across `widthTwips` with `title`.
 HeaderBand BuildHeaderBand(QDialog* window, const QString& title, int widthTwips);
 
-}  // namespace app
+}  // namespace ui

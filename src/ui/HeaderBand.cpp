@@ -1,4 +1,4 @@
-#include "app/HeaderBand.h"
+#include "ui/HeaderBand.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -7,9 +7,9 @@
 #include <QPixmap>
 #include <QPushButton>
 
-#include "app/Twips.h"
+#include "ui/Twips.h"
 
-namespace app {
+namespace ui {
 
 void SetUpSmallWindow(QDialog* window, const QString& caption, int widthTwips, int heightTwips) {
     window->setWindowTitle(caption);
@@ -44,4 +44,4 @@ HeaderBand BuildHeaderBand(QDialog* window, const QString& title, int widthTwips
     return h;
 }
 
-}  // namespace app
+}  // namespace ui
