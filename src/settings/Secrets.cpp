@@ -25,10 +25,12 @@ void WipeBytes(QByteArray& bytes) {
 
 TextDigest::TextDigest() {
     ready();
+    // The key never reaches swap (where the system allows locking it).
+    sodium_mlock(key_, sizeof key_);
     randombytes_buf(key_, sizeof key_);
 }
 
-TextDigest::~TextDigest() { sodium_memzero(key_, sizeof key_); }
+TextDigest::~TextDigest() { sodium_munlock(key_, sizeof key_); }  // wipes it too
 
 TextDigest::Value TextDigest::of(const QString& text) const {
     QByteArray utf8 = text.toUtf8();
