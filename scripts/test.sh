@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds KTVR with its tests and runs every test;
 # then the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer
-# (build-asan/).
+# (build-asan/), and each fuzz target for a short while (build-fuzz/).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$here/.."
@@ -16,3 +16,5 @@ cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DKTVR_BUILD_TESTS=ON -DKTVR_WITH_SANITIZERS=ON >/dev/null
 cmake --build "$root/build-asan" -j2
 (cd "$root/build-asan" && ctest --output-on-failure -j2 -E '^e2e_')
+
+bash "$root/tests/fuzz/run_fuzzers.sh" "${KTVR_FUZZ_SECONDS:-20}"
