@@ -10,7 +10,8 @@ packages=(cmake ninja-build g++ pkg-config
   fonts-dejavu-core xdg-utils)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(libgtest-dev libxtst-dev xvfb xdotool x11-utils xauth imagemagick
-    trayer openbox wmctrl dbus python3-dbus python3-gi)
+    trayer openbox wmctrl dbus python3-dbus python3-gi
+    clang libclang-rt-14-dev)
 fi
 
 missing=()

@@ -108,6 +108,9 @@ Stop1::Stop1(QWidget* owner) : QDialog(owner) {
 
 Stop1::~Stop1() {
     qApp->removeEventFilter(this);
+    // Hiding the window, which the base class does after this body, moves the
+    // focus: the application's signal must not reach a half-destroyed Stop1.
+    disconnect(qApp, nullptr, this, nullptr);
     WipePasswordBox();
     // Never leave the desktop taken by a lock screen that no longer exists.
     if (desktopTaken_) platform::lockDesktop().showDesktop();

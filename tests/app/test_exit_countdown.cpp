@@ -33,6 +33,13 @@ namespace {
 const QString kExits = QStringLiteral("  seconds until KTVR exits.");
 QString exits(int n) { return QString::number(n) + kExits; }
 
+// A real bad access: the value comes through volatiles, and the
+// undefined-behaviour checks of a sanitizer build leave it to the processor.
+[[gnu::no_sanitize("undefined")]] void WriteThroughNull() {
+    volatile int* volatile pointer = nullptr;
+    *pointer = 1;
+}
+
 class ExitCountdown : public AppFixture {
 protected:
     void SetUp() override {
@@ -328,10 +335,7 @@ TEST_F(ExitCountdown, EndSignalWhileUnlockedEndsAtOnceWithoutACountdown) {
 TEST_F(ExitCountdown, UntrappedFaultIsReportedAndEndsTheProgramOnlyAfterTheUnlock) {
     // A fault in an event handler that no step of the program takes.
     auto faultInAnEvent = [] {
-        QTimer::singleShot(0, [] {
-            volatile int* volatile pointer = nullptr;
-            *pointer = 1;
-        });
+        QTimer::singleShot(0, WriteThroughNull);
         QApplication::processEvents();
     };
     bool endedWhileLocked = true;

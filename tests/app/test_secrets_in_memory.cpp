@@ -77,6 +77,12 @@ bool memoryHolds(const QString& text) { return memoryHoldsAs(text, true) || memo
 class Secrets : public AppFixture {
 protected:
     void SetUp() override {
+#ifdef KTVR_SANITIZED
+        // AddressSanitizer's shadow memory is terabytes of writable mapping,
+        // and it keeps freed memory aside on purpose: the search means
+        // nothing there.
+        GTEST_SKIP() << "memory search skipped under the sanitizers";
+#endif
         AppFixture::SetUp();
         writeSettings(QStringLiteral("[KTVR]\nXtimepass=3\n"));
         settings::StorePassword(kStored);

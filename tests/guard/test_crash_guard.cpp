@@ -19,11 +19,13 @@
 namespace {
 
 // Faults the compiler cannot see coming: the values come through volatiles.
-void WriteThroughNull() {
+// In a sanitizer build the undefined-behaviour checks would report them before
+// they happen; these must reach the processor.
+[[gnu::no_sanitize("undefined")]] void WriteThroughNull() {
     volatile int* volatile pointer = nullptr;
     *pointer = 1;
 }
-void DivideByZero() {
+[[gnu::no_sanitize("undefined")]] void DivideByZero() {
     volatile int one = 1, zero = 0;
     volatile int result = one / zero;
     (void)result;
