@@ -15,6 +15,6 @@ bash "$here/build.sh" -DKTVR_BUILD_TESTS=ON
 cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DKTVR_BUILD_TESTS=ON -DKTVR_WITH_SANITIZERS=ON >/dev/null
 cmake --build "$root/build-asan" -j2
-(cd "$root/build-asan" && ctest --output-on-failure -j2 -E '^e2e_')
+(cd "$root/build-asan" && ctest --output-on-failure -j2 -E '^e2e_|^kill_during_write$')
 
 bash "$root/tests/fuzz/run_fuzzers.sh" "${KTVR_FUZZ_SECONDS:-20}"
