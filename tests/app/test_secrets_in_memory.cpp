@@ -102,13 +102,15 @@ protected:
 };
 
 TEST_F(Secrets, TheSearchFindsATextThatIsThere) {
-    QString text(kWrong.constData(), kWrong.size());  // copies of its own, on the heap
-    QByteArray bytes = kWrong.toUtf8();
-    EXPECT_TRUE(memoryHoldsAs(kWrong, true));
-    EXPECT_TRUE(memoryHoldsAs(kWrong, false));
+    // A canary of this test's own: no other test has put it anywhere.
+    const QString probe = QStringLiteral("Wq8TzProbeCanary");
+    QString text(probe.constData(), probe.size());  // copies of its own, on the heap
+    QByteArray bytes = probe.toUtf8();
+    EXPECT_TRUE(memoryHoldsAs(probe, true));
+    EXPECT_TRUE(memoryHoldsAs(probe, false));
     settings::WipeText(text);
     settings::WipeBytes(bytes);
-    EXPECT_FALSE(memoryHolds(kWrong));
+    EXPECT_FALSE(memoryHolds(probe));
 }
 
 TEST_F(Secrets, NoTypedPasswordStaysAfterATimeOutOrTheUnlock) {
