@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QList>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 #include <cerrno>
 #include <utility>
@@ -41,12 +42,19 @@ QByteArray toLines(const QByteArray& file, Encoding* e) {
         return file.mid(3);
     }
     if (file.startsWith("\xFF\xFE") || file.startsWith("\xFE\xFF")) {
-        *e = file.startsWith("\xFF\xFE") ? Encoding::Utf16LE : Encoding::Utf16BE;
-        QByteArray units = file.mid(2);
-        if (units.size() % 2) units.chop(1);
-        if (*e == Encoding::Utf16BE)
-            for (qsizetype i = 0; i + 1 < units.size(); i += 2) std::swap(units[i], units[i + 1]);
-        return QString::fromUtf16(reinterpret_cast<const char16_t*>(units.constData()), units.size() / 2).toUtf8();
+        const bool little = file.startsWith("\xFF\xFE");
+        *e = little ? Encoding::Utf16LE : Encoding::Utf16BE;
+        // Unit by unit, not through a decoder: one would take a character
+        // U+FEFF or U+FFFE at the start of the text for another mark, drop
+        // it, or read every unit after it byte-swapped. A last odd byte is
+        // no character.
+        QString text;
+        text.reserve((file.size() - 2) / 2);
+        for (qsizetype i = 2; i + 1 < file.size(); i += 2) {
+            const char16_t first = uchar(file[i]), second = uchar(file[i + 1]);
+            text.append(QChar(char16_t(little ? (second << 8 | first) : (first << 8 | second))));
+        }
+        return text.toUtf8();
     }
     *e = Encoding::Ansi;
     return file;
@@ -59,7 +67,9 @@ QByteArray toFile(const QByteArray& lines, Encoding e) {
         case Encoding::Utf8: return "\xEF\xBB\xBF" + lines;
         case Encoding::Utf16LE:
         case Encoding::Utf16BE: {
-            const QString text = QString::fromUtf8(lines);
+            // A U+FEFF that starts the text is a character of it, kept.
+            const QString text =
+                QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom).decode(lines);
             QByteArray units(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
             if (e == Encoding::Utf16BE)
                 for (qsizetype i = 0; i + 1 < units.size(); i += 2) std::swap(units[i], units[i + 1]);

@@ -147,6 +147,7 @@ TEST_F(SettingsFile, MarkedFilesAreReadAndWrittenInTheirOwnEncoding) {
     };
     const QString before = QStringLiteral("[KTVR]\r\nXtimes=3\r\nXdate=\u00e9t\u00e9\r\n");
     const QString after = QStringLiteral("[KTVR]\r\nXtimes=4\r\nXdate=\u00e9t\u00e9\r\n");
+    const QString note = QStringLiteral("; saved by an editor\r\n");
     const struct {
         const char* name;
         QByteArray before, after;
@@ -154,6 +155,16 @@ TEST_F(SettingsFile, MarkedFilesAreReadAndWrittenInTheirOwnEncoding) {
         {"UTF-8 with mark", "\xEF\xBB\xBF" + before.toUtf8(), "\xEF\xBB\xBF" + after.toUtf8()},
         {"UTF-16 little-endian", utf16(before, true), utf16(after, true)},
         {"UTF-16 big-endian", utf16(before, false), utf16(after, false)},
+        // The text itself may start with what looks like a mark: it is a
+        // character like any other, never a reason to read the rest swapped.
+        {"UTF-16 little-endian, text starting with U+FFFE", utf16(u'\uFFFE' + note + before, true),
+         utf16(u'\uFFFE' + note + after, true)},
+        {"UTF-16 big-endian, text starting with U+FFFE", utf16(u'\uFFFE' + note + before, false),
+         utf16(u'\uFFFE' + note + after, false)},
+        {"UTF-16 little-endian, a second mark", utf16(u'\uFEFF' + note + before, true),
+         utf16(u'\uFEFF' + note + after, true)},
+        {"UTF-8, a second mark", "\xEF\xBB\xBF" + (u'\uFEFF' + note + before).toUtf8(),
+         "\xEF\xBB\xBF" + (u'\uFEFF' + note + after).toUtf8()},
     };
     for (const auto& c : cases) {
         writeBytes(path, c.before);
