@@ -1,0 +1,25 @@
+#pragma once
+// The lock password as the keeper checks it when it has to take the password
+// itself: read from the settings file's [KTVR] Xcryptpass, and compared with
+// the typed text the same way the program compares it. Plain C++ and
+// libsodium only: the keeper links no Qt.
+#include <cstddef>
+#include <string>
+
+namespace keeper {
+
+enum class PasswordForm { None, Hash, Legacy, Unreadable };
+
+struct StoredPassword {
+    PasswordForm form = PasswordForm::Unreadable;
+    std::string value;  // the stored text, UTF-8
+};
+
+// Reads Xcryptpass from the settings file at `path`. A file that cannot be
+// read gives Unreadable, never None.
+StoredPassword ReadStoredPassword(const char* path);
+
+// The typed text (UTF-8) equals the password.
+bool PasswordMatches(const StoredPassword& stored, const char* typed, std::size_t length);
+
+}  // namespace keeper
