@@ -17,6 +17,7 @@
 #include <cstring>
 #include <utility>
 
+#include "app/Startup.h"
 #include "ui/Led.h"
 #include "ui/Twips.h"
 #include "guard/CrashGuard.h"
@@ -24,6 +25,7 @@
 #include "options/Form4.h"
 #include "platform/Faults.h"
 #include "platform/LockDesktop.h"
+#include "platform/LockKeeper.h"
 #include "platform/MessageBox.h"
 #include "platform/Session.h"
 #include "platform/Timer.h"
@@ -280,7 +282,9 @@ void Form1::Form_Load() {
     Label4->setText(bootMode == 1   ? safeMode
                     : bootMode == 2 ? safeModeNetwork
                                     : QStringLiteral("The system was started normally."));
-    if (Label4->text() == safeMode || Label4->text() == safeModeNetwork)
+    // A program started again to take back a lock asks nothing first: the
+    // keeper holds keyboard and pointer until the lock screen is up.
+    if ((Label4->text() == safeMode || Label4->text() == safeModeNetwork) && !platform::LockKeeper::Relaunched())
         MsgBox(QStringLiteral("Your machine was started in Safe Mode. It is reccommended that you close KTVR and "
                               "restart your machine."),
                platform::vbOKOnly, platform::kAlertTitle);
@@ -292,7 +296,7 @@ void Form1::Form_Load() {
 
     // 5. Locked start, or the window.
     bool lockedStart = false;
-    if (IsSet(chk1)) lockedStart = ShowLockScreen();
+    if (IsSet(chk1) || StartLocked()) lockedStart = ShowLockScreen();
     if (!lockedStart) show();
 
     // 6. The options state.

@@ -6,6 +6,12 @@
 static void initPictures() { Q_INIT_RESOURCE(resources); }
 
 namespace app {
+namespace {
+bool g_startLocked = false;
+}
+
+void SetStartLocked(bool locked) { g_startLocked = locked; }
+bool StartLocked() { return g_startLocked; }
 
 void PrepareApplication(QApplication& application) {
     application.setApplicationName(QStringLiteral("ktvr"));

@@ -1,6 +1,7 @@
 #include "platform/X11LockCore.h"
 
 #include "platform/Faults.h"
+#include "platform/LockKeeper.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -168,10 +169,28 @@ bool X11LockCore::hideDesktop(QWidget* lockScreen) {
     lock_ = lockScreen;
     coverScreens();
 
+    // The keeper covers the desktop while the grabs are taken, and takes
+    // over should the program end while locked.
+    LockKeeper* keeper = LockKeeper::instance();
+    if (keeper) {
+        const xcb_setup_t* setup = xcb_get_setup(xcb(qt_));
+        keeper->cover(setup->resource_id_base, setup->resource_id_mask);
+        keeper->handover();
+    }
     if (!grabInput()) {
         lock_ = nullptr;
+        if (keeper && LockKeeper::Relaunched()) {
+            // Started to take back a lock the keeper holds: a failure here
+            // must not open it. The keeper takes the grabs again and starts
+            // the program anew, or takes the password itself.
+            keeper->hold();
+            std::fprintf(stderr, "ktvr: the lock could not be taken back; the keeper keeps it\n");
+            std::_Exit(3);
+        }
+        if (keeper) keeper->unlocked();
         return false;
     }
+    if (keeper) keeper->locked(xcb_get_file_descriptor(xcb(qt_)));
     engaged_ = true;
     setWatchMasks(true);
     notifier_->setEnabled(true);
@@ -194,6 +213,8 @@ void X11LockCore::showDesktop() {
     for (auto& connection : screensChanged_) QObject::disconnect(connection);
     if (lock_)
         for (QScreen* s : QGuiApplication::screens()) QObject::disconnect(s, nullptr, lock_, nullptr);
+    // The keeper's cover goes first, the grabs last.
+    if (LockKeeper* keeper = LockKeeper::instance()) keeper->unlocked();
     ungrabInput();
     lock_ = nullptr;
 }

@@ -14,6 +14,10 @@
 //   x_probe lower WID              puts WID under every other window
 //   x_probe close WID              sends WID the window manager's close request
 //   x_probe clickgrab X Y          clicks at X,Y; -> wall-clock ns of the click, then as waitgrab
+//   x_probe calm NAME              a magenta window over the whole screen that just stays
+//   x_probe watch FILE             until FILE exists: tries to grab keyboard and pointer and looks
+//                                  at every screen pixel for the probe windows' magenta, again and
+//                                  again; -> "grabbed=N seen=M rounds=R"
 #include <X11/Xlib.h>  // for XGrabKeyboard, XQueryTree, XCreateSimpleWindow
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>  // for XTestFakeButtonEvent
@@ -28,10 +32,14 @@
 
 namespace {
 
-Window makeWindow(Display* d, const char* name, bool overrideRedirect, bool small = false) {
+// Magenta: the colour the watcher looks for.
+constexpr unsigned long kMagenta = 0xFF00FF;
+
+Window makeWindow(Display* d, const char* name, bool overrideRedirect, bool small = false,
+                  unsigned long colour = kMagenta) {
     XSetWindowAttributes a{};
     a.override_redirect = overrideRedirect;
-    a.background_pixel = 0xFF00FF;
+    a.background_pixel = colour;
     a.event_mask = KeyPressMask | ButtonPressMask | StructureNotifyMask | FocusChangeMask;
     const int s = DefaultScreen(d);
     Window w = XCreateWindow(d, RootWindow(d, s), 0, 0, small ? 160 : DisplayWidth(d, s),
@@ -73,7 +81,7 @@ int hold(Display* d, int ms) {
 }
 
 int window(Display* d, const char* name, const char* file) {
-    Window w = makeWindow(d, name, false, true);
+    Window w = makeWindow(d, name, false, true, 0xFFFF00);
     FILE* out = std::fopen(file, "a");
     if (!out) return 1;
     XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
@@ -224,6 +232,50 @@ int mapState(Display* d, Window w) {
 
 }  // namespace
 
+// What a client could get while the lock is meant to hold: a grab, or a look
+// at one of its own windows.
+int watch(Display* d, const char* stopFile) {
+    Window root = RootWindow(d, DefaultScreen(d));
+    long grabbed = 0, seen = 0, rounds = 0;
+    auto lastLook = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    for (;;) {
+        if (FILE* f = std::fopen(stopFile, "r")) {
+            std::fclose(f);
+            break;
+        }
+        ++rounds;
+        if (XGrabKeyboard(d, root, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess) {
+            XUngrabKeyboard(d, CurrentTime);
+            std::fprintf(stderr, "x_probe watch: keyboard grabbed at %lld\n", nowNs());
+            ++grabbed;
+        }
+        if (XGrabPointer(d, root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime) ==
+            GrabSuccess) {
+            XUngrabPointer(d, CurrentTime);
+            std::fprintf(stderr, "x_probe watch: pointer grabbed at %lld\n", nowNs());
+            ++grabbed;
+        }
+        // The grabs are tried all the time; the screen is looked at ten times
+        // a second, a full picture taking a while.
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastLook < std::chrono::milliseconds(100)) continue;
+        lastLook = now;
+        XWindowAttributes a;
+        XGetWindowAttributes(d, root, &a);
+        if (XImage* image = XGetImage(d, root, 0, 0, a.width, a.height, AllPlanes, ZPixmap)) {
+            bool magenta = false;
+            for (int y = 0; y < a.height && !magenta; y += 4)
+                for (int x = 0; x < a.width && !magenta; x += 4)
+                    magenta = (XGetPixel(image, x, y) & 0xFFFFFF) == kMagenta;
+            if (magenta) std::fprintf(stderr, "x_probe watch: magenta seen at %lld\n", nowNs());
+            seen += magenta;
+            XDestroyImage(image);
+        }
+    }
+    std::printf("grabbed=%ld seen=%ld rounds=%ld\n", grabbed, seen, rounds);
+    return 0;
+}
+
 int main(int argc, char* argv[]) {
     Display* d = XOpenDisplay(nullptr);
     if (!d || argc < 2) {
@@ -246,6 +298,13 @@ int main(int argc, char* argv[]) {
     }
     if (cmd == "close" && argc > 2) return askToClose(d, std::strtoul(argv[2], nullptr, 0));
     if (cmd == "clickgrab" && argc > 3) return clickGrab(d, std::atoi(argv[2]), std::atoi(argv[3]));
+    if (cmd == "watch" && argc > 2) return watch(d, argv[2]);
+    if (cmd == "calm" && argc > 2) {
+        makeWindow(d, argv[2], false);
+        std::printf("ready\n");
+        std::fflush(stdout);
+        for (;;) pause(1000);
+    }
     if (cmd == "mapstate" && argc > 2) return mapState(d, std::strtoul(argv[2], nullptr, 0));
     std::fprintf(stderr, "x_probe: unknown command\n");
     return 2;

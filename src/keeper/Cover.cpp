@@ -1,0 +1,235 @@
+#include "keeper/Cover.h"
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace keeper {
+namespace {
+
+struct FreeReply {
+    void operator()(void* p) const { std::free(p); }
+};
+template <typename T>
+using Reply = std::unique_ptr<T, FreeReply>;
+
+constexpr uint32_t kRootEvents = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+constexpr uint32_t kCoverEvents = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
+                                  XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                                  XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+constexpr uint16_t kPointerEvents = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE;
+
+// The value of one colour channel under a TrueColor mask.
+uint32_t channel(uint8_t value, uint32_t mask) {
+    if (!mask) return 0;
+    int shift = 0, bits = 0;
+    while (!((mask >> shift) & 1)) ++shift;
+    while ((mask >> (shift + bits)) & 1) ++bits;
+    return (uint32_t(value) >> (8 - (bits < 8 ? bits : 8))) << shift;
+}
+
+}  // namespace
+
+bool Cover::open() {
+    int screen = 0;
+    c_ = xcb_connect(nullptr, &screen);
+    if (xcb_connection_has_error(c_)) return false;
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c_));
+    for (int i = 0; i < screen && it.rem; ++i) xcb_screen_next(&it);
+    screen_ = it.data;
+    width_ = screen_->width_in_pixels;
+    height_ = screen_->height_in_pixels;
+    // The root's visual tells how a colour becomes a pixel value.
+    for (xcb_depth_iterator_t d = xcb_screen_allowed_depths_iterator(screen_); d.rem; xcb_depth_next(&d))
+        for (xcb_visualtype_iterator_t v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+            if (v.data->visual_id == screen_->root_visual && v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR) {
+                redMask_ = v.data->red_mask;
+                greenMask_ = v.data->green_mask;
+                blueMask_ = v.data->blue_mask;
+            }
+    create();
+    return true;
+}
+
+int Cover::fd() const { return xcb_get_file_descriptor(c_); }
+bool Cover::broken() const { return xcb_connection_has_error(c_) != 0; }
+
+uint32_t Cover::pixel(uint8_t r, uint8_t g, uint8_t b) const {
+    if (!redMask_) return screen_->black_pixel;
+    return channel(r, redMask_) | channel(g, greenMask_) | channel(b, blueMask_);
+}
+
+void Cover::create() {
+    cover_ = xcb_generate_id(c_);
+    // Override-redirect: no window manager frames, moves or hides it.
+    const uint32_t values[] = {pixel(0x00, 0x80, 0x80), 1, kCoverEvents};
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, cover_, screen_->root, 0, 0, width_, height_, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+    static const char name[] = "KTVR - Cover";
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, cover_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, sizeof name - 1,
+                        name);
+    if (shown_) {
+        xcb_map_window(c_, cover_);
+        keepOnTop();
+    }
+    xcb_flush(c_);
+}
+
+void Cover::setProgramWindows(uint32_t base, uint32_t mask) {
+    base_ = base & ~mask;
+    mask_ = mask;
+    if (shown_) keepOnTop();
+    xcb_flush(c_);
+}
+
+void Cover::show() {
+    if (shown_) return;
+    shown_ = true;
+    xcb_change_window_attributes(c_, screen_->root, XCB_CW_EVENT_MASK, &kRootEvents);
+    // The screen's size now: it may have changed while nothing was watched.
+    Reply<xcb_get_geometry_reply_t> root{xcb_get_geometry_reply(c_, xcb_get_geometry(c_, screen_->root), nullptr)};
+    if (root) {
+        width_ = root->width;
+        height_ = root->height;
+    }
+    fitScreen();
+    xcb_map_window(c_, cover_);
+    keepOnTop();
+    xcb_flush(c_);
+}
+
+void Cover::hide() {
+    if (!shown_) return;
+    shown_ = false;
+    const uint32_t none = 0;
+    xcb_change_window_attributes(c_, screen_->root, XCB_CW_EVENT_MASK, &none);
+    xcb_unmap_window(c_, cover_);
+    paint(Calm);
+    xcb_flush(c_);
+}
+
+bool Cover::grab() {
+    auto keyboardCookie = keyboard_ ? xcb_grab_keyboard_cookie_t{0}
+                                    : xcb_grab_keyboard(c_, 0, cover_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
+                                                        XCB_GRAB_MODE_ASYNC);
+    auto pointerCookie = pointer_ ? xcb_grab_pointer_cookie_t{0}
+                                  : xcb_grab_pointer(c_, 0, cover_, kPointerEvents, XCB_GRAB_MODE_ASYNC,
+                                                     XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME);
+    heldElsewhere_ = false;
+    if (!keyboard_) {
+        Reply<xcb_grab_keyboard_reply_t> r{xcb_grab_keyboard_reply(c_, keyboardCookie, nullptr)};
+        keyboard_ = r && r->status == XCB_GRAB_STATUS_SUCCESS;
+        heldElsewhere_ |= r && r->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+    }
+    if (!pointer_) {
+        Reply<xcb_grab_pointer_reply_t> r{xcb_grab_pointer_reply(c_, pointerCookie, nullptr)};
+        pointer_ = r && r->status == XCB_GRAB_STATUS_SUCCESS;
+        heldElsewhere_ |= r && r->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+    }
+    return grabbed();
+}
+
+void Cover::ungrab() {
+    if (keyboard_) xcb_ungrab_keyboard(c_, XCB_CURRENT_TIME);
+    if (pointer_) xcb_ungrab_pointer(c_, XCB_CURRENT_TIME);
+    keyboard_ = pointer_ = false;
+    // Answered only once the server has done both: whoever grabs next finds
+    // them free.
+    Reply<xcb_get_input_focus_reply_t> sync{xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)};
+}
+
+void Cover::takeFocus() {
+    xcb_set_input_focus(c_, XCB_INPUT_FOCUS_POINTER_ROOT, cover_, XCB_CURRENT_TIME);
+    xcb_flush(c_);
+}
+
+void Cover::paint(Shade shade) {
+    static constexpr uint8_t shades[][3] = {{0x00, 0x80, 0x80}, {0x00, 0x68, 0x68}, {0x00, 0x98, 0x98}, {0x80, 0x00, 0x00}};
+    const uint32_t value = pixel(shades[shade][0], shades[shade][1], shades[shade][2]);
+    xcb_change_window_attributes(c_, cover_, XCB_CW_BACK_PIXEL, &value);
+    xcb_clear_area(c_, 0, cover_, 0, 0, 0, 0);
+    xcb_flush(c_);
+}
+
+// The whole root: every monitor, in the framebuffer that holds them.
+void Cover::fitScreen() {
+    const uint32_t place[] = {0, 0, width_, height_};
+    xcb_configure_window(c_, cover_,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                             XCB_CONFIG_WINDOW_HEIGHT,
+                         place);
+}
+
+// Children of the root come bottom to top. Wanted: every viewable window of
+// the program above the cover, every other viewable window under it. Nothing
+// is sent while that holds, so two clients raising themselves cannot set the
+// keeper spinning on its own events.
+void Cover::keepOnTop() {
+    Reply<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c_, xcb_query_tree(c_, screen_->root), nullptr)};
+    if (!tree) return;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    int at = -1;
+    for (int i = 0; i < count; ++i)
+        if (children[i] == cover_) at = i;
+    if (at < 0) return;
+    // Only windows on the wrong side are asked about, all requests first.
+    std::vector<std::pair<xcb_window_t, xcb_get_window_attributes_cookie_t>> asked;
+    for (int i = 0; i < count; ++i) {
+        if (i == at || (i < at) != programWindow(children[i])) continue;
+        asked.emplace_back(children[i], xcb_get_window_attributes(c_, children[i]));
+    }
+    bool wrong = false;
+    std::vector<xcb_window_t> viewable;
+    for (auto& [window, cookie] : asked) {
+        Reply<xcb_get_window_attributes_reply_t> a{xcb_get_window_attributes_reply(c_, cookie, nullptr)};
+        if (a && a->map_state == XCB_MAP_STATE_VIEWABLE) wrong = true;
+    }
+    if (!wrong) return;
+    for (int i = 0; i < count; ++i)
+        if (programWindow(children[i])) viewable.push_back(children[i]);
+    const uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(c_, cover_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    for (xcb_window_t w : viewable) xcb_configure_window(c_, w, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+}
+
+void Cover::handle(xcb_generic_event_t* e) {
+    switch (e->response_type & ~0x80) {
+        case XCB_CONFIGURE_NOTIFY: {
+            auto* n = reinterpret_cast<xcb_configure_notify_event_t*>(e);
+            // The screen grew or shrank (a monitor added or taken away), or
+            // another client moved the cover: over the whole screen again.
+            if (n->window == screen_->root && (n->width != width_ || n->height != height_)) {
+                width_ = n->width;
+                height_ = n->height;
+                fitScreen();
+            } else if (n->window == cover_ &&
+                       (n->x != 0 || n->y != 0 || n->width != width_ || n->height != height_)) {
+                fitScreen();
+            }
+            if (shown_) keepOnTop();
+            break;
+        }
+        case XCB_MAP_NOTIFY:
+        case XCB_CIRCULATE_NOTIFY:
+        case XCB_REPARENT_NOTIFY:
+            if (shown_) keepOnTop();
+            break;
+        case XCB_UNMAP_NOTIFY:
+            if (shown_ && reinterpret_cast<xcb_unmap_notify_event_t*>(e)->window == cover_) {
+                xcb_map_window(c_, cover_);
+                keepOnTop();
+            }
+            break;
+        case XCB_DESTROY_NOTIFY:
+            // Any client may destroy any window: a new cover takes its place.
+            if (reinterpret_cast<xcb_destroy_notify_event_t*>(e)->window == cover_) {
+                keyboard_ = pointer_ = false;
+                create();
+            }
+            break;
+        default: break;
+    }
+}
+
+}  // namespace keeper

@@ -1,0 +1,77 @@
+#pragma once
+// The keeper's side of the X display: one override-redirect window, the
+// cover, over the whole screen (every monitor, and any added later), kept
+// directly under the program's own windows; and the keyboard and pointer
+// grabs, held on the cover when the program cannot hold them.
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace keeper {
+
+class Cover {
+public:
+    // Connects to the display of $DISPLAY and creates the cover, unmapped.
+    // False when no display can be opened.
+    bool open();
+    int fd() const;
+    xcb_window_t window() const { return cover_; }
+    bool broken() const;
+
+    // The program's windows: those whose resource id is BASE under MASK.
+    void setProgramWindows(std::uint32_t base, std::uint32_t mask);
+
+    void show();
+    void hide();
+    bool shown() const { return shown_; }
+
+    // One attempt at each grab still missing; true when both are held.
+    bool grab();
+    void ungrab();
+    bool grabbed() const { return keyboard_ && pointer_; }
+    // The last attempt found another client holding a grab.
+    bool heldElsewhere() const { return heldElsewhere_; }
+    // Keys go to the cover, whoever had the focus.
+    void takeFocus();
+
+    enum Shade { Calm, Typing, TypingToo, Wrong };
+    void paint(Shade shade);
+
+    // Handles what the X server sent; keys and clicks are passed to `onKey`
+    // (press: true) while the keeper holds the keyboard.
+    template <typename OnKey>
+    void handleEvents(OnKey&& onKey) {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
+            const uint8_t type = e->response_type & ~0x80;
+            if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
+                auto* k = reinterpret_cast<xcb_key_press_event_t*>(e);
+                onKey(k->detail, type == XCB_KEY_PRESS);
+            } else {
+                handle(e);
+            }
+            std::free(e);
+        }
+        xcb_flush(c_);
+    }
+    xcb_connection_t* connection() const { return c_; }
+
+private:
+    void handle(xcb_generic_event_t* e);
+    void create();
+    void fitScreen();
+    void keepOnTop();
+    bool programWindow(xcb_window_t w) const { return mask_ && (w & ~mask_) == base_; }
+    std::uint32_t pixel(std::uint8_t r, std::uint8_t g, std::uint8_t b) const;
+
+    xcb_connection_t* c_ = nullptr;
+    xcb_screen_t* screen_ = nullptr;
+    xcb_window_t cover_ = XCB_NONE;
+    std::uint32_t base_ = 0, mask_ = 0;
+    std::uint16_t width_ = 0, height_ = 0;  // the root's size
+    std::uint32_t redMask_ = 0, greenMask_ = 0, blueMask_ = 0;
+    bool shown_ = false;
+    bool keyboard_ = false, pointer_ = false, heldElsewhere_ = false;
+};
+
+}  // namespace keeper

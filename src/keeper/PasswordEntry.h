@@ -1,0 +1,51 @@
+#pragma once
+// The keeper's own password entry, for when the program cannot come back:
+// keys become text through the keyboard's own layout (xkbcommon), the text
+// waits in locked memory that is wiped after every check, and Enter checks
+// it against the stored password as the program would.
+#include <xcb/xcb.h>
+
+#include <cstddef>
+#include <cstdint>
+
+struct xkb_context;
+struct xkb_keymap;
+struct xkb_state;
+
+namespace keeper {
+
+class PasswordEntry {
+public:
+    explicit PasswordEntry(const char* settingsFile) : settings_(settingsFile) {}
+    ~PasswordEntry();
+    PasswordEntry(const PasswordEntry&) = delete;
+    PasswordEntry& operator=(const PasswordEntry&) = delete;
+
+    // Reads the keyboard's layout from the server. False when it cannot.
+    bool start(xcb_connection_t* c);
+
+    enum class Result { None, Typed, Cleared, Wrong, Right };
+    Result key(std::uint8_t keycode, bool press);
+    // Characters typed so far, for the feedback.
+    std::size_t length() const { return characters_; }
+
+    // The text as typed, added to and checked without any keyboard: what the
+    // keys above come down to.
+    Result type(const char* utf8, std::size_t size);
+    Result erase();
+    Result enter();
+    void clear();
+
+    static constexpr std::size_t kCapacity = 1024;
+
+private:
+    const char* settings_;
+    char* text_ = nullptr;  // kCapacity bytes, locked in memory
+    std::size_t size_ = 0, characters_ = 0;
+    xkb_context* context_ = nullptr;
+    xkb_keymap* keymap_ = nullptr;
+    xkb_state* state_ = nullptr;
+    bool buffer();
+};
+
+}  // namespace keeper

@@ -1,0 +1,37 @@
+#pragma once
+// What the program and its lock keeper say to each other over the socket pair
+// the keeper inherits (SOCK_SEQPACKET: one message per packet, and the end of
+// either side is seen at once as the end of the stream). Messages are short
+// lines of text; numbers are decimal.
+//
+// program -> keeper
+//   "cover BASE MASK"   map the cover over the whole screen, under the
+//                       program's windows: those whose X resource id has the
+//                       program's connection BASE under MASK
+//   "hold"              cover, and hold keyboard and pointer until handover
+//   "handover"          the program is about to grab: let go of any grab,
+//                       then answer "released"
+//   "locked"            the program holds the grabs; with it goes a copy of
+//                       the program's X connection (SCM_RIGHTS), which keeps
+//                       the program's grabs and windows in force should the
+//                       program die, until the keeper has taken over
+//   "unlocked"          the lock is over: the cover goes, the copy of the
+//                       connection is closed; answered with "done"
+// keeper -> program
+//   "hello COVER"       the keeper is ready; COVER is its cover window's id
+//   "released", "done"  as above
+#include <cstddef>
+
+namespace keeper {
+
+inline constexpr std::size_t kMaxMessage = 128;
+
+// The environment variable that hands a socket to a program started by the
+// keeper, and the switch that starts it straight into its lock screen.
+inline constexpr char kSocketVariable[] = "KTVR_KEEPER_FD";
+inline constexpr char kLockedSwitch[] = "--locked";
+
+// The keeper's executable, beside the program.
+inline constexpr char kKeeperName[] = "ktvr-keeper";
+
+}  // namespace keeper

@@ -1,0 +1,355 @@
+// ktvr-keeper: keeps a locked desktop locked when the program dies.
+//
+// The program starts it at its own start and talks to it over a socket pair.
+// While the program holds the lock, the keeper keeps its cover under the
+// program's windows and a copy of the program's X connection. When the
+// program's end of the socket closes while locked, the keeper takes keyboard
+// and pointer onto its cover and starts the program again, straight into its
+// lock screen. A program that cannot come back (three ends within ten seconds,
+// or one that never takes the lock over) leaves the keeper to take the
+// password itself. Idle, it sleeps in poll() with no time-out.
+//
+// Usage: ktvr-keeper SOCKET_FD PROGRAM SETTINGS_FILE
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+
+#include "keeper/Cover.h"
+#include "keeper/PasswordEntry.h"
+#include "keeper/Protocol.h"
+
+namespace keeper {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Ends of the program this close together mean it cannot come back.
+constexpr int kEndsGivingUp = 3;
+constexpr auto kEndsWindow = std::chrono::seconds(10);
+// A program started into its lock screen must take it over within this.
+constexpr auto kTakeOverTime = std::chrono::seconds(10);
+// While a grab is wanted and another client holds one, it is tried this often.
+constexpr int kRegrabMs = 10;
+
+long long wallNs() {
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return t.tv_sec * 1'000'000'000LL + t.tv_nsec;
+}
+
+class Keeper {
+public:
+    Keeper(int socket, const char* program, const char* settings)
+        : socket_(socket), program_(program), entry_(settings) {}
+
+    int run();
+
+private:
+    enum class State {
+        Idle,         // unlocked: nothing to keep
+        Holding,      // the keeper holds the grabs for a program on its way
+        HandedOver,   // the program is taking the grabs
+        ProgramHolds, // the program holds the lock
+        OwnEntry,     // the program cannot come back: the keeper takes the password
+    };
+
+    void onMessage();
+    void onProgramGone();
+    void onSignals();
+    void onKey(uint8_t keycode, bool press);
+    void startProgram();
+    void takeOwnEntry();
+    void unlockFully();
+    void send(const char* text);
+    void dropCopy();
+    int timeoutMs() const;
+
+    int socket_;
+    const char* program_;
+    PasswordEntry entry_;
+    Cover cover_;
+    State state_ = State::Idle;
+    int signals_ = -1;
+    int programCopy_ = -1;  // a copy of the program's X connection
+    pid_t child_ = -1;      // a program this keeper started
+    Clock::time_point takeOverBy_{};
+    std::deque<Clock::time_point> ends_;
+    // A lock taken over from a program that ended: only a program that has
+    // taken it back, or the password, ends it.
+    bool mustStay_ = false;
+};
+
+void Keeper::send(const char* text) {
+    if (socket_ >= 0) ::send(socket_, text, std::strlen(text), MSG_NOSIGNAL);
+}
+
+void Keeper::dropCopy() {
+    if (programCopy_ >= 0) ::close(programCopy_);
+    programCopy_ = -1;
+}
+
+int Keeper::timeoutMs() const {
+    int ms = -1;
+    if ((state_ == State::Holding || state_ == State::OwnEntry) && !cover_.grabbed()) ms = kRegrabMs;
+    if (child_ > 0 && state_ == State::Holding) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(takeOverBy_ - Clock::now()).count();
+        const int wait = left < 0 ? 0 : int(left) + 1;
+        ms = ms < 0 ? wait : std::min(ms, wait);
+    }
+    return ms;
+}
+
+int Keeper::run() {
+    // Out of the program's process group and terminal: a Ctrl+C or a hang-up
+    // meant for the program is not one for the keeper.
+    ::setsid();
+    ::signal(SIGPIPE, SIG_IGN);
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : {SIGCHLD, SIGTERM, SIGINT, SIGHUP, SIGQUIT}) sigaddset(&set, s);
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+    signals_ = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (!cover_.open()) {
+        std::fprintf(stderr, "ktvr-keeper: no X display could be opened\n");
+        return 1;
+    }
+    char hello[kMaxMessage];
+    std::snprintf(hello, sizeof hello, "hello %u", unsigned(cover_.window()));
+    send(hello);
+
+    for (;;) {
+        pollfd fds[3] = {{socket_, POLLIN, 0}, {cover_.fd(), POLLIN, 0}, {signals_, POLLIN, 0}};
+        const int ready = ::poll(fds, 3, timeoutMs());
+        if (ready < 0 && errno != EINTR) return 1;
+        if (fds[2].revents) onSignals();
+        if (fds[0].revents & POLLIN) onMessage();
+        else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) onProgramGone();
+        cover_.handleEvents([this](uint8_t key, bool press) { onKey(key, press); });
+        if (cover_.broken()) {
+            // The display is gone, and with it everything there was to keep.
+            std::fprintf(stderr, "ktvr-keeper: the X display closed\n");
+            return 0;
+        }
+        if ((state_ == State::Holding || state_ == State::OwnEntry) && !cover_.grabbed() && cover_.grab())
+            cover_.takeFocus();
+        if (child_ > 0 && state_ == State::Holding && Clock::now() >= takeOverBy_) {
+            std::fprintf(stderr, "ktvr-keeper: the program did not take the lock over; ending it\n");
+            ::kill(child_, SIGKILL);
+            takeOverBy_ = Clock::now() + kTakeOverTime;
+        }
+        if (state_ == State::Idle && socket_ < 0) return 0;
+    }
+}
+
+void Keeper::onMessage() {
+    char buffer[kMaxMessage + 1];
+    char control[CMSG_SPACE(sizeof(int))];
+    iovec io{buffer, kMaxMessage};
+    msghdr m{};
+    m.msg_iov = &io;
+    m.msg_iovlen = 1;
+    m.msg_control = control;
+    m.msg_controllen = sizeof control;
+    const ssize_t n = ::recvmsg(socket_, &m, MSG_CMSG_CLOEXEC);
+    if (n <= 0) {
+        if (n == 0 || (errno != EINTR && errno != EAGAIN)) onProgramGone();
+        return;
+    }
+    buffer[n] = '\0';
+    int passed = -1;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c))
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) std::memcpy(&passed, CMSG_DATA(c), sizeof passed);
+
+    unsigned base = 0, mask = 0;
+    if (state_ == State::OwnEntry) {
+        // Too late: the keeper has the lock and its own password entry.
+        if (passed >= 0) ::close(passed);
+        return;
+    }
+    if (std::sscanf(buffer, "cover %u %u", &base, &mask) == 2) {
+        cover_.setProgramWindows(base, mask);
+        cover_.show();
+    } else if (std::strcmp(buffer, "hold") == 0) {
+        cover_.show();
+        state_ = State::Holding;
+        if (cover_.grab()) cover_.takeFocus();
+    } else if (std::strcmp(buffer, "handover") == 0) {
+        if (state_ == State::Holding) state_ = State::HandedOver;
+        cover_.ungrab();
+        send("released");
+    } else if (std::strcmp(buffer, "locked") == 0) {
+        dropCopy();
+        programCopy_ = passed;
+        passed = -1;
+        cover_.ungrab();  // the program's grabs are the ones in force now
+        cover_.show();
+        state_ = State::ProgramHolds;
+        if (child_ > 0) std::fprintf(stderr, "ktvr-keeper: the program has taken the lock back\n");
+    } else if (std::strcmp(buffer, "unlocked") == 0) {
+        // A program started into a lock that it never took refused the
+        // lock: that is an end, not an unlock.
+        if (mustStay_ && state_ != State::ProgramHolds) {
+            std::fprintf(stderr, "ktvr-keeper: an unlock from a program that does not hold the lock is refused\n");
+        } else {
+            mustStay_ = false;
+            state_ = State::Idle;
+            cover_.hide();
+            cover_.ungrab();
+            dropCopy();
+            send("done");
+        }
+    }
+    if (passed >= 0) ::close(passed);
+}
+
+void Keeper::onProgramGone() {
+    const long long seenAt = wallNs();
+    ::close(socket_);
+    socket_ = -1;
+    if (state_ == State::Idle) {
+        dropCopy();
+        return;  // the program ended unlocked: so does the keeper
+    }
+    // The program's copy of its X connection still holds its grabs and keeps
+    // its windows up. Take the focus for the cover, let that connection go,
+    // and take the grabs the moment the server has dropped the program's.
+    cover_.show();
+    cover_.takeFocus();
+    dropCopy();
+    state_ = State::Holding;
+    mustStay_ = true;
+    const long long deadline = seenAt + 2'000'000'000LL;
+    while (!cover_.grab() && wallNs() < deadline && !cover_.broken()) {
+    }
+    cover_.takeFocus();
+    const long long heldAt = wallNs();
+    if (cover_.grabbed())
+        std::fprintf(stderr, "ktvr-keeper: the program ended while locked; grabs held at %lld ns (%lld us after)\n",
+                     heldAt, (heldAt - seenAt) / 1000);
+
+    ends_.push_back(Clock::now());
+    while (ends_.size() > std::size_t(kEndsGivingUp) || Clock::now() - ends_.front() > kEndsWindow) ends_.pop_front();
+    if (ends_.size() >= std::size_t(kEndsGivingUp)) takeOwnEntry();
+    else startProgram();
+}
+
+void Keeper::startProgram() {
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) {
+        takeOwnEntry();
+        return;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // The child: the program, handed its end of the new pair.
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::fcntl(pair[1], F_SETFD, 0);
+        char fd[16];
+        std::snprintf(fd, sizeof fd, "%d", pair[1]);
+        ::setenv(kSocketVariable, fd, 1);
+        ::execl(program_, program_, kLockedSwitch, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ::close(pair[1]);
+    if (pid < 0) {
+        ::close(pair[0]);
+        takeOwnEntry();
+        return;
+    }
+    socket_ = pair[0];
+    child_ = pid;
+    takeOverBy_ = Clock::now() + kTakeOverTime;
+    std::fprintf(stderr, "ktvr-keeper: starting the program again into its lock screen\n");
+}
+
+void Keeper::takeOwnEntry() {
+    if (child_ > 0) ::kill(child_, SIGKILL);
+    if (socket_ >= 0) ::close(socket_);
+    socket_ = -1;
+    state_ = State::OwnEntry;
+    std::fprintf(stderr, "ktvr-keeper: the program cannot come back; the keeper takes the password\n");
+    if (!entry_.start(cover_.connection()))
+        std::fprintf(stderr, "ktvr-keeper: the keyboard cannot be read; the lock stays\n");
+    if (cover_.grab()) cover_.takeFocus();
+}
+
+void Keeper::onKey(uint8_t keycode, bool press) {
+    if (state_ != State::OwnEntry) return;  // keys while the program comes back go nowhere
+    switch (entry_.key(keycode, press)) {
+        case PasswordEntry::Result::None: break;
+        case PasswordEntry::Result::Typed: cover_.paint(entry_.length() % 2 ? Cover::Typing : Cover::TypingToo); break;
+        case PasswordEntry::Result::Cleared: cover_.paint(Cover::Calm); break;
+        case PasswordEntry::Result::Wrong: cover_.paint(Cover::Wrong); break;
+        case PasswordEntry::Result::Right: unlockFully(); break;
+    }
+}
+
+void Keeper::unlockFully() {
+    std::fprintf(stderr, "ktvr-keeper: password accepted; unlocked\n");
+    cover_.hide();
+    cover_.ungrab();
+    xcb_flush(cover_.connection());
+    // The session no longer shows as locked. Best effort: without logind
+    // nothing needs telling.
+    if (::fork() == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execlp("busctl", "busctl", "call", "org.freedesktop.login1", "/org/freedesktop/login1/session/auto",
+                 "org.freedesktop.login1.Session", "SetLockedHint", "b", "false", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::exit(0);
+}
+
+void Keeper::onSignals() {
+    signalfd_siginfo info;
+    while (::read(signals_, &info, sizeof info) == sizeof info) {
+        if (info.ssi_signo == SIGCHLD) {
+            int status = 0;
+            pid_t pid;
+            while ((pid = ::waitpid(-1, &status, WNOHANG)) > 0)
+                if (pid == child_) child_ = -1;
+            continue;
+        }
+        // Ending the keeper ends nothing it keeps: while locked, the lock
+        // stays until it is unlocked.
+        if (state_ == State::Idle) std::exit(0);
+        std::fprintf(stderr, "ktvr-keeper: signal %u while locked; the lock stays\n", info.ssi_signo);
+    }
+}
+
+}  // namespace
+}  // namespace keeper
+
+int main(int argc, char* argv[]) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: ktvr-keeper SOCKET_FD PROGRAM SETTINGS_FILE\n");
+        return 2;
+    }
+    char* end = nullptr;
+    const long socket = std::strtol(argv[1], &end, 10);
+    if (*end || socket < 0 || ::fcntl(int(socket), F_GETFD) < 0) {
+        std::fprintf(stderr, "ktvr-keeper: %s is not an open socket\n", argv[1]);
+        return 2;
+    }
+    ::fcntl(int(socket), F_SETFD, FD_CLOEXEC);
+    keeper::Keeper k(int(socket), argv[2], argv[3]);
+    return k.run();
+}

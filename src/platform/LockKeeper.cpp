@@ -1,0 +1,200 @@
+#include "platform/LockKeeper.h"
+
+#include <QSocketNotifier>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "keeper/Protocol.h"
+
+namespace platform {
+namespace {
+
+LockKeeper* g_keeper = nullptr;
+bool g_relaunched = false;
+
+std::string folderOf(const std::string& file) {
+    const std::string::size_type slash = file.rfind('/');
+    return slash == std::string::npos ? std::string(".") : file.substr(0, slash);
+}
+
+}  // namespace
+
+LockKeeper::LockKeeper(int socket, int pid, std::string program, std::string settings)
+    : socket_(socket), pid_(pid), program_(std::move(program)), settings_(std::move(settings)) {}
+
+LockKeeper* LockKeeper::instance() { return g_keeper; }
+bool LockKeeper::Relaunched() { return g_relaunched; }
+
+LockKeeper* LockKeeper::spawn(const std::string& program, const std::string& settings) {
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return nullptr;
+    // Everything the child needs is made before the fork: after it, only
+    // calls that are safe in a copy of a threaded process.
+    const std::string keeper = folderOf(program) + "/" + keeper::kKeeperName;
+    const std::string fd = std::to_string(pair[1]);
+    const char* argv[] = {keeper.c_str(), fd.c_str(), program.c_str(), settings.c_str(), nullptr};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::fcntl(pair[1], F_SETFD, 0);
+        ::execv(argv[0], const_cast<char* const*>(argv));
+        _exit(127);
+    }
+    ::close(pair[1]);
+    if (pid < 0) {
+        ::close(pair[0]);
+        return nullptr;
+    }
+    return new LockKeeper(pair[0], pid, program, settings);
+}
+
+void LockKeeper::StartEarly(const std::string& program, const std::string& settingsFile, bool hold) {
+    if (g_keeper) return;
+    // Started by a keeper into a lock it holds: its socket is ours.
+    if (const char* inherited = std::getenv(keeper::kSocketVariable)) {
+        char* end = nullptr;
+        const long fd = std::strtol(inherited, &end, 10);
+        ::unsetenv(keeper::kSocketVariable);
+        if (*inherited && !*end && fd >= 0 && ::fcntl(int(fd), F_GETFD) >= 0) {
+            ::fcntl(int(fd), F_SETFD, FD_CLOEXEC);
+            g_keeper = new LockKeeper(int(fd), -1, program, settingsFile);
+            g_keeper->holding_ = true;
+            g_relaunched = true;
+            return;
+        }
+    }
+    g_keeper = spawn(program, settingsFile);
+    if (g_keeper && hold) g_keeper->hold();
+}
+
+bool LockKeeper::send(const char* text, int fd) {
+    if (socket_ < 0) return false;
+    iovec io{const_cast<char*>(text), std::strlen(text)};
+    msghdr m{};
+    m.msg_iov = &io;
+    m.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+    if (fd >= 0) {
+        m.msg_control = control;
+        m.msg_controllen = sizeof control;
+        cmsghdr* c = CMSG_FIRSTHDR(&m);
+        c->cmsg_level = SOL_SOCKET;
+        c->cmsg_type = SCM_RIGHTS;
+        c->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
+    }
+    return ::sendmsg(socket_, &m, MSG_NOSIGNAL) >= 0;
+}
+
+void LockKeeper::take(const char* message) {
+    unsigned cover = 0;
+    if (std::sscanf(message, "hello %u", &cover) == 1) coverWindow_ = cover;
+}
+
+bool LockKeeper::await(const char* answer, int ms) {
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + std::chrono::milliseconds(ms);
+    while (socket_ >= 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (left < 0) return false;
+        pollfd p{socket_, POLLIN, 0};
+        if (::poll(&p, 1, int(left)) <= 0) continue;
+        char buffer[keeper::kMaxMessage + 1];
+        const ssize_t n = ::recv(socket_, buffer, keeper::kMaxMessage, MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+            replace();
+            return false;
+        }
+        if (n < 0) continue;
+        buffer[n] = '\0';
+        if (std::strcmp(buffer, answer) == 0) return true;
+        take(buffer);
+    }
+    return false;
+}
+
+void LockKeeper::cover(std::uint32_t base, std::uint32_t mask) {
+    covered_ = true;
+    base_ = base;
+    mask_ = mask;
+    char text[keeper::kMaxMessage];
+    std::snprintf(text, sizeof text, "cover %u %u", unsigned(base), unsigned(mask));
+    send(text);
+}
+
+bool LockKeeper::handover() {
+    if (!holding_) return true;
+    holding_ = false;
+    return send("handover") && await("released", 1000);
+}
+
+void LockKeeper::locked(int xConnection) {
+    xConnection_ = xConnection;
+    send("locked", xConnection);
+}
+
+void LockKeeper::hold() {
+    holding_ = true;
+    send("hold");
+}
+
+void LockKeeper::unlocked() {
+    g_relaunched = false;  // the lock it was started for is over
+    covered_ = false;
+    xConnection_ = -1;
+    holding_ = false;
+    if (send("unlocked")) await("done", 1000);
+}
+
+void LockKeeper::watch() {
+    if (notifier_ || socket_ < 0) return;
+    auto* n = new QSocketNotifier(socket_, QSocketNotifier::Read);
+    notifier_ = n;
+    QObject::connect(n, &QSocketNotifier::activated, [this] {
+        char buffer[keeper::kMaxMessage + 1];
+        const ssize_t got = ::recv(socket_, buffer, keeper::kMaxMessage, MSG_DONTWAIT);
+        if (got > 0) {
+            buffer[got] = '\0';
+            take(buffer);
+        } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
+            replace();
+        }
+    });
+}
+
+// The keeper ended: a new one is started and told what this one knew. The
+// program holds its grabs and its lock screen covers every monitor meanwhile.
+void LockKeeper::replace() {
+    if (auto* n = static_cast<QSocketNotifier*>(notifier_)) {
+        // Possibly inside its own signal: deleted once that has returned.
+        n->setEnabled(false);
+        n->deleteLater();
+    }
+    notifier_ = nullptr;
+    ::close(socket_);
+    socket_ = -1;
+    if (pid_ > 0) ::waitpid(pid_, nullptr, WNOHANG);
+    std::fprintf(stderr, "ktvr: the lock keeper ended; starting a new one\n");
+    LockKeeper* fresh = spawn(program_, settings_);
+    if (!fresh) return;
+    socket_ = std::exchange(fresh->socket_, -1);
+    pid_ = fresh->pid_;
+    delete fresh;
+    coverWindow_ = 0;
+    if (covered_) cover(base_, mask_);
+    if (xConnection_ >= 0) send("locked", xConnection_);
+    if (holding_) send("hold");
+    watch();
+}
+
+}  // namespace platform

@@ -1,0 +1,63 @@
+#pragma once
+// The program's side of the lock keeper (ktvr-keeper, beside the program):
+// a small process without Qt that keeps the desktop covered and taken should
+// the program die while locked, and starts it again into its lock screen.
+// It is started before Qt loads and lives as long as the program; should it
+// end, a new one is started at once and told what the lock is doing.
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+class LockKeeper {
+public:
+    // Before Qt: adopts the keeper that started this program into its lock
+    // screen (its socket in the environment), or starts one. `hold`: the
+    // keeper covers the desktop and takes keyboard and pointer at once, for
+    // a start straight into the lock screen.
+    static void StartEarly(const std::string& program, const std::string& settingsFile, bool hold);
+    // The program's keeper, or nullptr when none could be started.
+    static LockKeeper* instance();
+    // This program was started by a keeper into a lock that must hold.
+    static bool Relaunched();
+
+    // Map the cover under the program's windows (those of X connection BASE/MASK).
+    void cover(std::uint32_t base, std::uint32_t mask);
+    // The keeper holds the grabs for the program (a locked start).
+    bool holding() const { return holding_; }
+    // Let go of the keeper's grabs; true once it has.
+    bool handover();
+    // The program holds the lock; `xConnection` is its X socket, kept open by
+    // the keeper while locked.
+    void locked(int xConnection);
+    // Take the grabs again for the program, which is about to end.
+    void hold();
+    // The lock is over: the cover goes first. Waits for the keeper.
+    void unlocked();
+    std::uint32_t coverWindow() const { return coverWindow_; }
+
+    // With Qt running: notices the keeper's end and starts a new one.
+    void watch();
+
+private:
+    LockKeeper(int socket, int pid, std::string program, std::string settings);
+    static LockKeeper* spawn(const std::string& program, const std::string& settings);
+    void replace();
+    bool send(const char* text, int fd = -1);
+    // Waits up to `ms` for `answer`; other messages are taken in passing.
+    bool await(const char* answer, int ms);
+    void take(const char* message);
+
+    int socket_;
+    int pid_;
+    std::string program_, settings_;
+    std::uint32_t coverWindow_ = 0;
+    bool holding_ = false;
+    // What a new keeper is told should this one end.
+    bool covered_ = false;
+    std::uint32_t base_ = 0, mask_ = 0;
+    int xConnection_ = -1;
+    void* notifier_ = nullptr;
+};
+
+}  // namespace platform
