@@ -13,7 +13,14 @@ enum class PasswordForm { None, Hash, Legacy, Unreadable };
 struct StoredPassword {
     PasswordForm form = PasswordForm::Unreadable;
     std::string value;  // the stored text, UTF-8
+
+    // A legacy value is the password itself, only re-encoded: wiped when it goes.
+    ~StoredPassword();
 };
+
+// The largest settings file the keeper reads. The program's own files are a
+// few hundred bytes; a larger one reads as Unreadable, never as "no password".
+inline constexpr std::size_t kMaxSettingsFileBytes = 1024 * 1024;
 
 // Reads Xcryptpass from the settings file at `path`. A file that cannot be
 // read gives Unreadable, never None.
