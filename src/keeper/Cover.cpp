@@ -68,6 +68,14 @@ void Cover::create() {
     static const char name[] = "KTVR - Cover";
     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, cover_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, sizeof name - 1,
                         name);
+    // Input only, one pixel: mapped or unmapped, nothing shows.
+    if (grabWindow_ == XCB_NONE) {
+        grabWindow_ = xcb_generate_id(c_);
+        const uint32_t grabValues[] = {1, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, grabWindow_, screen_->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
+                          XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, grabValues);
+    }
     if (shown_) {
         xcb_map_window(c_, cover_);
         keepOnTop();
@@ -93,6 +101,7 @@ void Cover::show() {
         height_ = root->height;
     }
     fitScreen();
+    xcb_map_window(c_, grabWindow_);
     xcb_map_window(c_, cover_);
     keepOnTop();
     xcb_flush(c_);
@@ -104,16 +113,17 @@ void Cover::hide() {
     const uint32_t none = 0;
     xcb_change_window_attributes(c_, screen_->root, XCB_CW_EVENT_MASK, &none);
     xcb_unmap_window(c_, cover_);
+    xcb_unmap_window(c_, grabWindow_);
     paint(Calm);
     xcb_flush(c_);
 }
 
 bool Cover::grab() {
     auto keyboardCookie = keyboard_ ? xcb_grab_keyboard_cookie_t{0}
-                                    : xcb_grab_keyboard(c_, 0, cover_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
+                                    : xcb_grab_keyboard(c_, 0, grabWindow_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
                                                         XCB_GRAB_MODE_ASYNC);
     auto pointerCookie = pointer_ ? xcb_grab_pointer_cookie_t{0}
-                                  : xcb_grab_pointer(c_, 0, cover_, kPointerEvents, XCB_GRAB_MODE_ASYNC,
+                                  : xcb_grab_pointer(c_, 0, grabWindow_, kPointerEvents, XCB_GRAB_MODE_ASYNC,
                                                      XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME);
     heldElsewhere_ = false;
     if (!keyboard_) {
@@ -126,6 +136,23 @@ bool Cover::grab() {
         pointer_ = r && r->status == XCB_GRAB_STATUS_SUCCESS;
         heldElsewhere_ |= r && r->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
     }
+    return grabbed();
+}
+
+bool Cover::takeOver(xcb_window_t programGrabWindow) {
+    xcb_grab_server(c_);
+    xcb_unmap_window(c_, programGrabWindow);
+    xcb_set_input_focus(c_, XCB_INPUT_FOCUS_POINTER_ROOT, cover_, XCB_CURRENT_TIME);
+    keyboard_ = pointer_ = false;
+    auto keyboardCookie =
+        xcb_grab_keyboard(c_, 0, grabWindow_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    auto pointerCookie = xcb_grab_pointer(c_, 0, grabWindow_, kPointerEvents, XCB_GRAB_MODE_ASYNC,
+                                          XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME);
+    xcb_ungrab_server(c_);
+    Reply<xcb_grab_keyboard_reply_t> k{xcb_grab_keyboard_reply(c_, keyboardCookie, nullptr)};
+    Reply<xcb_grab_pointer_reply_t> p{xcb_grab_pointer_reply(c_, pointerCookie, nullptr)};
+    keyboard_ = k && k->status == XCB_GRAB_STATUS_SUCCESS;
+    pointer_ = p && p->status == XCB_GRAB_STATUS_SUCCESS;
     return grabbed();
 }
 
@@ -215,12 +242,19 @@ void Cover::handle(xcb_generic_event_t* e) {
         case XCB_REPARENT_NOTIFY:
             if (shown_) keepOnTop();
             break;
-        case XCB_UNMAP_NOTIFY:
-            if (shown_ && reinterpret_cast<xcb_unmap_notify_event_t*>(e)->window == cover_) {
+        case XCB_UNMAP_NOTIFY: {
+            const xcb_window_t w = reinterpret_cast<xcb_unmap_notify_event_t*>(e)->window;
+            if (shown_ && w == cover_) {
                 xcb_map_window(c_, cover_);
                 keepOnTop();
+            } else if (shown_ && w == grabWindow_) {
+                // Unmapped by another client (the program taking the grabs
+                // over does this too): the grabs made on it have ended.
+                keyboard_ = pointer_ = false;
+                xcb_map_window(c_, grabWindow_);
             }
             break;
+        }
         case XCB_DESTROY_NOTIFY:
             // Any client may destroy any window: a new cover takes its place.
             if (reinterpret_cast<xcb_destroy_notify_event_t*>(e)->window == cover_) {

@@ -17,6 +17,9 @@ public:
     bool open();
     int fd() const;
     xcb_window_t window() const { return cover_; }
+    // The window the keeper's grabs are made on: unmapping it ends them at
+    // once, which is how the program takes them over without a gap.
+    xcb_window_t grabWindow() const { return grabWindow_; }
     bool broken() const;
 
     // The program's windows: those whose resource id is BASE under MASK.
@@ -28,6 +31,13 @@ public:
 
     // One attempt at each grab still missing; true when both are held.
     bool grab();
+    // Takes keyboard and pointer from the program, whose grabs are made on
+    // `programGrabWindow`: with the server held, that window is unmapped,
+    // which ends the program's grabs, and the keeper's are made, so that no
+    // other client is served in between.
+    bool takeOver(xcb_window_t programGrabWindow);
+    // The program took the grabs over (by unmapping the grab window).
+    void grabsTaken() { keyboard_ = pointer_ = false; }
     void ungrab();
     bool grabbed() const { return keyboard_ && pointer_; }
     // The last attempt found another client holding a grab.
@@ -67,6 +77,7 @@ private:
     xcb_connection_t* c_ = nullptr;
     xcb_screen_t* screen_ = nullptr;
     xcb_window_t cover_ = XCB_NONE;
+    xcb_window_t grabWindow_ = XCB_NONE;
     std::uint32_t base_ = 0, mask_ = 0;
     std::uint16_t width_ = 0, height_ = 0;  // the root's size
     std::uint32_t redMask_ = 0, greenMask_ = 0, blueMask_ = 0;

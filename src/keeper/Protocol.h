@@ -11,14 +11,21 @@
 //   "hold"              cover, and hold keyboard and pointer until handover
 //   "handover"          the program is about to grab: let go of any grab,
 //                       then answer "released"
-//   "locked"            the program holds the grabs; with it goes a copy of
-//                       the program's X connection (SCM_RIGHTS), which keeps
-//                       the program's grabs and windows in force should the
-//                       program die, until the keeper has taken over
+//   "locked GRAB"       the program holds the grabs, made on its window GRAB;
+//                       with it goes a copy of the program's X connection
+//                       (SCM_RIGHTS), which keeps the program's grabs and
+//                       windows in force should the program die, until the
+//                       keeper has taken them over
 //   "unlocked"          the lock is over: the cover goes, the copy of the
 //                       connection is closed; answered with "done"
 // keeper -> program
-//   "hello COVER"       the keeper is ready; COVER is its cover window's id
+//   "hello COVER GRAB"  the keeper is ready; COVER is its cover window, GRAB
+//                       the window its own grabs are made on
+//
+// A grab ends the moment its window is unmapped. Whoever takes the grabs
+// over (the program from the keeper, or the keeper from a program that died)
+// holds the X server, unmaps the other's grab window and grabs, then lets the
+// server go: no other client is served while nobody holds them.
 //   "released", "done"  as above
 #include <cstddef>
 

@@ -76,6 +76,7 @@ private:
     void unlockFully();
     void send(const char* text);
     void dropCopy();
+    void sayHello();
     int timeoutMs() const;
 
     int socket_;
@@ -85,6 +86,7 @@ private:
     State state_ = State::Idle;
     int signals_ = -1;
     int programCopy_ = -1;  // a copy of the program's X connection
+    xcb_window_t programGrab_ = XCB_NONE;  // the window the program's grabs are made on
     pid_t child_ = -1;      // a program this keeper started
     Clock::time_point takeOverBy_{};
     std::deque<Clock::time_point> ends_;
@@ -95,6 +97,12 @@ private:
 
 void Keeper::send(const char* text) {
     if (socket_ >= 0) ::send(socket_, text, std::strlen(text), MSG_NOSIGNAL);
+}
+
+void Keeper::sayHello() {
+    char hello[kMaxMessage];
+    std::snprintf(hello, sizeof hello, "hello %u %u", unsigned(cover_.window()), unsigned(cover_.grabWindow()));
+    send(hello);
 }
 
 void Keeper::dropCopy() {
@@ -127,9 +135,7 @@ int Keeper::run() {
         std::fprintf(stderr, "ktvr-keeper: no X display could be opened\n");
         return 1;
     }
-    char hello[kMaxMessage];
-    std::snprintf(hello, sizeof hello, "hello %u", unsigned(cover_.window()));
-    send(hello);
+    sayHello();
 
     for (;;) {
         pollfd fds[3] = {{socket_, POLLIN, 0}, {cover_.fd(), POLLIN, 0}, {signals_, POLLIN, 0}};
@@ -174,7 +180,7 @@ void Keeper::onMessage() {
     for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c))
         if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) std::memcpy(&passed, CMSG_DATA(c), sizeof passed);
 
-    unsigned base = 0, mask = 0;
+    unsigned base = 0, mask = 0, grabWindow = 0;
     if (state_ == State::OwnEntry) {
         // Too late: the keeper has the lock and its own password entry.
         if (passed >= 0) ::close(passed);
@@ -191,10 +197,11 @@ void Keeper::onMessage() {
         if (state_ == State::Holding) state_ = State::HandedOver;
         cover_.ungrab();
         send("released");
-    } else if (std::strcmp(buffer, "locked") == 0) {
+    } else if (std::sscanf(buffer, "locked %u", &grabWindow) == 1) {
         dropCopy();
         programCopy_ = passed;
         passed = -1;
+        programGrab_ = grabWindow;
         cover_.ungrab();  // the program's grabs are the ones in force now
         cover_.show();
         state_ = State::ProgramHolds;
@@ -225,19 +232,20 @@ void Keeper::onProgramGone() {
         return;  // the program ended unlocked: so does the keeper
     }
     // The program's copy of its X connection still holds its grabs and keeps
-    // its windows up. Take the focus for the cover, let that connection go,
-    // and take the grabs the moment the server has dropped the program's.
+    // its windows up: the grabs are taken from it with the server held, then
+    // that connection is let go.
     cover_.show();
-    cover_.takeFocus();
+    bool held = programCopy_ >= 0 && programGrab_ != XCB_NONE && cover_.takeOver(programGrab_);
     dropCopy();
-    state_ = State::Holding;
-    mustStay_ = true;
+    programGrab_ = XCB_NONE;
     const long long deadline = seenAt + 2'000'000'000LL;
-    while (!cover_.grab() && wallNs() < deadline && !cover_.broken()) {
+    while (!held && !(held = cover_.grab()) && wallNs() < deadline && !cover_.broken()) {
     }
     cover_.takeFocus();
+    state_ = State::Holding;
+    mustStay_ = true;
     const long long heldAt = wallNs();
-    if (cover_.grabbed())
+    if (held)
         std::fprintf(stderr, "ktvr-keeper: the program ended while locked; grabs held at %lld ns (%lld us after)\n",
                      heldAt, (heldAt - seenAt) / 1000);
 
@@ -274,6 +282,7 @@ void Keeper::startProgram() {
     }
     socket_ = pair[0];
     child_ = pid;
+    sayHello();
     takeOverBy_ = Clock::now() + kTakeOverTime;
     std::fprintf(stderr, "ktvr-keeper: starting the program again into its lock screen\n");
 }

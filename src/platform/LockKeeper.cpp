@@ -97,8 +97,11 @@ bool LockKeeper::send(const char* text, int fd) {
 }
 
 void LockKeeper::take(const char* message) {
-    unsigned cover = 0;
-    if (std::sscanf(message, "hello %u", &cover) == 1) coverWindow_ = cover;
+    unsigned cover = 0, grab = 0;
+    if (std::sscanf(message, "hello %u %u", &cover, &grab) == 2) {
+        coverWindow_ = cover;
+        grabWindow_ = grab;
+    }
 }
 
 bool LockKeeper::await(const char* answer, int ms) {
@@ -117,8 +120,8 @@ bool LockKeeper::await(const char* answer, int ms) {
         }
         if (n < 0) continue;
         buffer[n] = '\0';
-        if (std::strcmp(buffer, answer) == 0) return true;
         take(buffer);
+        if (std::strncmp(buffer, answer, std::strlen(answer)) == 0) return true;
     }
     return false;
 }
@@ -138,9 +141,18 @@ bool LockKeeper::handover() {
     return send("handover") && await("released", 1000);
 }
 
-void LockKeeper::locked(int xConnection) {
+std::uint32_t LockKeeper::grabWindow(int waitMs) {
+    if (!grabWindow_ && waitMs > 0) await("hello", waitMs);
+    return grabWindow_;
+}
+
+void LockKeeper::locked(std::uint32_t grabWindow, int xConnection) {
     xConnection_ = xConnection;
-    send("locked", xConnection);
+    programGrab_ = grabWindow;
+    holding_ = false;
+    char text[keeper::kMaxMessage];
+    std::snprintf(text, sizeof text, "locked %u", unsigned(grabWindow));
+    send(text, xConnection);
 }
 
 void LockKeeper::hold() {
@@ -190,9 +202,9 @@ void LockKeeper::replace() {
     socket_ = std::exchange(fresh->socket_, -1);
     pid_ = fresh->pid_;
     delete fresh;
-    coverWindow_ = 0;
+    coverWindow_ = grabWindow_ = 0;
     if (covered_) cover(base_, mask_);
-    if (xConnection_ >= 0) send("locked", xConnection_);
+    if (xConnection_ >= 0) locked(programGrab_, xConnection_);
     if (holding_) send("hold");
     watch();
 }

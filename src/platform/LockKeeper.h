@@ -27,14 +27,18 @@ public:
     bool holding() const { return holding_; }
     // Let go of the keeper's grabs; true once it has.
     bool handover();
-    // The program holds the lock; `xConnection` is its X socket, kept open by
-    // the keeper while locked.
-    void locked(int xConnection);
+    // The program holds the lock, its grabs made on `grabWindow`;
+    // `xConnection` is its X socket, kept open by the keeper while locked.
+    void locked(std::uint32_t grabWindow, int xConnection);
+    // The program has taken the keeper's grabs over itself.
+    void tookOver() { holding_ = false; }
     // Take the grabs again for the program, which is about to end.
     void hold();
     // The lock is over: the cover goes first. Waits for the keeper.
     void unlocked();
     std::uint32_t coverWindow() const { return coverWindow_; }
+    // The window the keeper's grabs are made on, once the keeper has said.
+    std::uint32_t grabWindow(int waitMs = 0);
 
     // With Qt running: notices the keeper's end and starts a new one.
     void watch();
@@ -51,7 +55,8 @@ private:
     int socket_;
     int pid_;
     std::string program_, settings_;
-    std::uint32_t coverWindow_ = 0;
+    std::uint32_t coverWindow_ = 0, grabWindow_ = 0;
+    std::uint32_t programGrab_ = 0;
     bool holding_ = false;
     // What a new keeper is told should this one end.
     bool covered_ = false;

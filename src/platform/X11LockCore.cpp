@@ -112,16 +112,17 @@ bool X11LockCore::isLockWindow(uint32_t window) const {
 // One attempt at each grab still missing.
 bool X11LockCore::tryGrab(bool* keyboard, bool* pointer) {
     xcb_connection_t* c = xcb(qt_);
+    const uint32_t on = grabTarget();
     if (!*keyboard) {
         Freed<xcb_grab_keyboard_reply_t> r{xcb_grab_keyboard_reply(
-            c, xcb_grab_keyboard(c, 1, root_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+            c, xcb_grab_keyboard(c, 1, on, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
             nullptr)};
         *keyboard = r && r->status == XCB_GRAB_STATUS_SUCCESS;
     }
     if (!*pointer) {
         Freed<xcb_grab_pointer_reply_t> r{
             xcb_grab_pointer_reply(c,
-                                   xcb_grab_pointer(c, 1, root_, kPointerEvents, XCB_GRAB_MODE_ASYNC,
+                                   xcb_grab_pointer(c, 1, on, kPointerEvents, XCB_GRAB_MODE_ASYNC,
                                                     XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
                                    nullptr)};
         *pointer = r && r->status == XCB_GRAB_STATUS_SUCCESS;
@@ -141,6 +142,52 @@ bool X11LockCore::grabInput() {
     }
     ungrabInput();
     return false;
+}
+
+uint32_t X11LockCore::grabTarget() const {
+    // With a keeper, the grabs are made on a window of the program's own,
+    // which the keeper can end them by; without one, on the root, which no
+    // other client can take away.
+    return grabWindowShown_ ? grabWindow_ : root_;
+}
+
+void X11LockCore::showGrabWindow(bool show) {
+    xcb_connection_t* c = xcb(qt_);
+    if (show && grabWindow_ == XCB_NONE) {
+        // Input only and one pixel: mapped, nothing shows.
+        grabWindow_ = xcb_generate_id(c);
+        const uint32_t values[] = {1};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, grabWindow_, root_, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, values);
+        // Watched: another client unmapping it would end the grabs.
+        const uint32_t watched = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(xcb(watch_), grabWindow_, XCB_CW_EVENT_MASK, &watched);
+        xcb_flush(xcb(watch_));
+    }
+    if (grabWindow_ == XCB_NONE) return;
+    if (show) xcb_map_window(c, grabWindow_);
+    else xcb_unmap_window(c, grabWindow_);
+    xcb_flush(c);
+    grabWindowShown_ = show;
+}
+
+bool X11LockCore::takeOverFromKeeper(uint32_t keeperGrabWindow) {
+    if (keeperGrabWindow == XCB_NONE || !grabWindowShown_) return false;
+    xcb_connection_t* c = xcb(qt_);
+    // With the server held, unmapping the keeper's grab window ends its
+    // grabs and ours are made: no other client is served in between.
+    xcb_grab_server(c);
+    xcb_unmap_window(c, keeperGrabWindow);
+    auto keyboard = xcb_grab_keyboard(c, 1, grabWindow_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    auto pointer = xcb_grab_pointer(c, 1, grabWindow_, kPointerEvents, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+                                    XCB_NONE, XCB_NONE, XCB_CURRENT_TIME);
+    xcb_map_window(c, keeperGrabWindow);
+    xcb_ungrab_server(c);
+    Freed<xcb_grab_keyboard_reply_t> k{xcb_grab_keyboard_reply(c, keyboard, nullptr)};
+    Freed<xcb_grab_pointer_reply_t> p{xcb_grab_pointer_reply(c, pointer, nullptr)};
+    const bool held = k && k->status == XCB_GRAB_STATUS_SUCCESS && p && p->status == XCB_GRAB_STATUS_SUCCESS;
+    if (!held) ungrabInput();
+    return held;
 }
 
 void X11LockCore::ungrabInput() {
@@ -172,12 +219,18 @@ bool X11LockCore::hideDesktop(QWidget* lockScreen) {
     // The keeper covers the desktop while the grabs are taken, and takes
     // over should the program end while locked.
     LockKeeper* keeper = LockKeeper::instance();
+    bool taken = false;
     if (keeper) {
         const xcb_setup_t* setup = xcb_get_setup(xcb(qt_));
         keeper->cover(setup->resource_id_base, setup->resource_id_mask);
-        keeper->handover();
+        showGrabWindow(true);
+        if (keeper->holding()) {
+            taken = takeOverFromKeeper(keeper->grabWindow(1000));
+            if (taken) keeper->tookOver();
+            else keeper->handover();
+        }
     }
-    if (!grabInput()) {
+    if (!taken && !grabInput()) {
         lock_ = nullptr;
         if (keeper && LockKeeper::Relaunched()) {
             // Started to take back a lock the keeper holds: a failure here
@@ -188,9 +241,10 @@ bool X11LockCore::hideDesktop(QWidget* lockScreen) {
             std::_Exit(3);
         }
         if (keeper) keeper->unlocked();
+        showGrabWindow(false);
         return false;
     }
-    if (keeper) keeper->locked(xcb_get_file_descriptor(xcb(qt_)));
+    if (keeper) keeper->locked(grabWindow_, xcb_get_file_descriptor(xcb(qt_)));
     engaged_ = true;
     setWatchMasks(true);
     notifier_->setEnabled(true);
@@ -216,6 +270,7 @@ void X11LockCore::showDesktop() {
     // The keeper's cover goes first, the grabs last.
     if (LockKeeper* keeper = LockKeeper::instance()) keeper->unlocked();
     ungrabInput();
+    showGrabWindow(false);
     lock_ = nullptr;
 }
 
@@ -311,6 +366,15 @@ void X11LockCore::onWatchedEvent(void* message) {
         case XCB_CIRCULATE_NOTIFY:
         case XCB_VISIBILITY_NOTIFY: keepOnTop(); break;
         case XCB_UNMAP_NOTIFY:
+            // Another client unmapped the grab window, which ends the grabs:
+            // map it again and take them back.
+            if (reinterpret_cast<xcb_unmap_notify_event_t*>(event)->window == grabWindow_ && grabWindowShown_) {
+                xcb_map_window(w, grabWindow_);
+                xcb_flush(w);
+                bool keyboard = false, pointer = false;
+                if (!regrab_.isActive() && !tryGrab(&keyboard, &pointer)) regrab_.start();
+                break;
+            }
             // Another client unmapped the lock screen: map it again at once.
             if (reinterpret_cast<xcb_unmap_notify_event_t*>(event)->window == lockWin && lock_ &&
                 lock_->isVisible()) {
@@ -358,7 +422,7 @@ bool X11LockCore::filterKeyEvent(const QByteArray& eventType, void* message) {
     // the root, where no window of ours would see them: hand them to the
     // window of the lock that should have them, and take the focus back.
     auto* e = reinterpret_cast<xcb_key_press_event_t*>(event);
-    if (e->event != root_) return false;
+    if (e->event != root_ && (grabWindow_ == XCB_NONE || e->event != grabWindow_)) return false;
     QWidget* target = QApplication::activeModalWidget();
     e->event = target ? uint32_t(target->winId()) : lockWindow();
     takeFocus();

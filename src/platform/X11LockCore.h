@@ -55,6 +55,10 @@ private:
     // above the lock and to have the keyboard.
     bool isLockWindow(std::uint32_t window) const;
     void setWatchMasks(bool on);
+    // The window the grabs are made on, and the program's own one for them.
+    std::uint32_t grabTarget() const;
+    void showGrabWindow(bool show);
+    bool takeOverFromKeeper(std::uint32_t keeperGrabWindow);
 
     void* qt_;     // xcb_connection_t of Qt
     void* watch_;  // xcb_connection_t of the core
@@ -63,6 +67,8 @@ private:
     QTimer regrab_;
     QPointer<QWidget> lock_;
     bool engaged_ = false;
+    std::uint32_t grabWindow_ = 0;  // XCB_NONE until first needed
+    bool grabWindowShown_ = false;
     QMetaObject::Connection screensChanged_[2];
 };
 

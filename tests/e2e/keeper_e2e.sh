@@ -33,6 +33,7 @@ lock_gone_and_free() { gone "KTVR - Lock" && grabs_are free; }
 
 # A locked start, with a client's window on the screen before it.
 locked_program() {
+  : >"$work/ktvr.log"  # each case reads its own log
   fresh_program "$1"
   set_setting Xchk1 True
   set_setting Xtimepass 30
@@ -68,14 +69,14 @@ for sig in KILL ABRT; do
   check "SIG$sig: the program ends" wait_for 5 not_running "$ktvr"
   xdotool type --delay 20 "abc"
   check "SIG$sig: the keeper takes keyboard and pointer" wait_for 5 keeper_took_over $((takeovers + 1))
-  sleep 0.2
-  # Up to here no moment was without a grab; the program that comes back
-  # takes the grabs over from the keeper, which cannot be done without a
-  # gap of a few hundred microseconds (X has no transfer of a grab).
-  stop_watch
-  check "SIG$sig: no grab and no pixel of another window got through" nothing_got_through
   check "SIG$sig: the program comes back into its lock screen" wait_for 15 relaunched
+  taken_back() { grep -q "the program has taken the lock back" "$work/ktvr.log"; }
+  check "SIG$sig: and takes the lock back from the keeper" wait_for 15 taken_back
   check "SIG$sig: its lock screen is up and holds the grabs" wait_for 15 lock_up
+  sleep 0.2
+  stop_watch
+  # From the kill to the lock screen back: never a moment without a grab.
+  check "SIG$sig: no grab and no pixel of another window got through" nothing_got_through
   shot "relaunched_$sig"
   check "SIG$sig: no key reached the other client" no_keys_reached_probe
   ktvr=$(relaunched)
@@ -113,11 +114,11 @@ sleep 0.3
 takeovers=$(grep -c 'ended while locked; grabs held' "$work/ktvr.log")
 kill -9 "$ktvr"
 check "then the program killed: the new keeper takes over" wait_for 5 keeper_took_over $((takeovers + 1))
-sleep 0.2
-stop_watch
-check "keeper and program killed: nothing got through" nothing_got_through
 check "then the program killed: it comes back into its lock screen" wait_for 15 relaunched
 check "then the program killed: its lock screen holds the grabs" wait_for 15 lock_up
+sleep 0.5
+stop_watch
+check "keeper and program killed: nothing got through" nothing_got_through
 ktvr=$(relaunched)
 check "keeper and program killed: the password unlocks" unlock_with marigold
 check "keeper and program killed: unlocked" wait_for 5 lock_gone_and_free
