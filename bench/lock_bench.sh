@@ -3,7 +3,10 @@
 # several runs: start to main window, "Lock" to the grab a second client sees
 # and to the lock window mapped, a locked start's exec to grab, CPU time and
 # context switches of the program and of the X server over 20 s of an idle
-# lock, and the program's peak memory while locked.
+# lock, and the program's peak memory while locked; beside i3lock in the same
+# run, a locked start's exec to grab; the lock keeper: from killing the
+# program while locked to the keeper's grab, and the resident memory of
+# program and keeper while locked.
 # Usage: bench/lock_bench.sh [BUILD_DIR] [RUNS]
 set -u
 build=$(cd "${1:-build}" && pwd)
@@ -24,12 +27,23 @@ median() { sort -n | awk '{a[NR]=$1} END {if (NR) print (NR % 2 ? a[(NR+1)/2] : 
 ms_between() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.1f\n", (b - a) / 1e6}'; }
 fresh() { rm -rf "$work/prog"; cp -r "$dist" "$work/prog"; }
 setting() { sed -i "/^\[KTVR\]/a $1=$2" "$work/prog/ktvr.ini"; }
-stop() { kill "$1" 2>/dev/null; wait "$1" 2>/dev/null; }
+# Ends a program and its keeper. A locked program ends only after its
+# unlock, and a killed one is started again by its keeper: the keeper is
+# stopped first, so it cannot act, then both are killed.
+stop() {
+  local keepers
+  keepers=$(pgrep -f "^$work/prog/ktvr-keeper ")
+  [[ -n $keepers ]] && kill -STOP $keepers
+  kill -9 "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+  [[ -n $keepers ]] && kill -9 $keepers 2>/dev/null
+  return 0
+}
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }  # utime + stime, clock ticks
 switches() { cat /proc/"$1"/task/*/status | awk '/ctxt_switches/ {n += $2} END {print n}'; }
 hz=$(getconf CLK_TCK)
 
-start=() lock=() covered=() locked_start=()
+start=() lock=() covered=() locked_start=() i3lock_start=()
 for _ in $(seq "$runs"); do
   # Start to main window shown.
   fresh
@@ -63,6 +77,42 @@ for _ in $(seq "$runs"); do
   wait $grabber
   locked_start+=("$(ms_between "$t0" "$(cat "$work/g")")")
   stop $pid
+
+  # The same for i3lock, kept in the foreground.
+  if command -v i3lock >/dev/null; then
+    "$probe" waitgrab >"$work/g" & grabber=$!
+    sleep 0.2
+    t0=$(date +%s%N)
+    i3lock -n 2>/dev/null & pid=$!
+    wait $grabber
+    i3lock_start+=("$(ms_between "$t0" "$(cat "$work/g")")")
+    kill -9 $pid 2>/dev/null; wait $pid 2>/dev/null
+  fi
+done
+
+# The keeper: the program killed while locked, to the keeper's grab. The
+# keeper writes the wall-clock time its grab held.
+kill_gap=() seen_gap=() rss_program=() rss_keeper=()
+for _ in $(seq "$runs"); do
+  fresh
+  setting Xchk1 True
+  "$work/prog/ktvr" 2>"$work/log" & pid=$!
+  "$probe" waitmap "KTVR - Lock" >/dev/null
+  sleep 1
+  keeper=$(pgrep -f "^$work/prog/ktvr-keeper " | head -1)
+  rss_program+=("$(awk '/VmRSS/ {printf "%.1f", $2 / 1024}' /proc/$pid/status)")
+  rss_keeper+=("$(awk '/VmRSS/ {printf "%.1f", $2 / 1024}' /proc/$keeper/status)")
+  t0=$(date +%s%N)
+  kill -9 $pid
+  for _ in $(seq 100); do grep -q "grabs held at" "$work/log" && break; sleep 0.05; done
+  line=$(grep "grabs held at" "$work/log")
+  held=$(sed 's/.*held at \([0-9]*\) ns.*/\1/' <<<"$line")
+  kill_gap+=("$(ms_between "$t0" "$held")")
+  seen_gap+=("$(sed 's/.*(\([0-9]*\) us after).*/\1/' <<<"$line" | awk '{printf "%.2f", $1 / 1000}')")
+  wait $pid 2>/dev/null
+  # The keeper has started the program again: stop both.
+  stop "$(pgrep -fx "$work/prog/ktvr --locked" | head -1)"
+  sleep 0.5
 done
 
 # An idle lock: 20 s of CPU and wakeups, then the peak memory.
@@ -90,6 +140,16 @@ printf '%-52s %8s ms\n' "start to main window shown" "$(printf '%s\n' "${start[@
 printf '%-52s %8s ms\n' "\"Lock\" to keyboard and pointer grab (second client)" "$(printf '%s\n' "${lock[@]}" | median)"
 printf '%-52s %8s ms\n' "\"Lock\" to lock window mapped over the screen" "$(printf '%s\n' "${covered[@]}" | median)"
 printf '%-52s %8s ms\n' "locked start: exec to grab" "$(printf '%s\n' "${locked_start[@]}" | median)"
+if [[ ${#i3lock_start[@]} -gt 0 ]]; then
+  ours=$(printf '%s\n' "${locked_start[@]}" | median)
+  theirs=$(printf '%s\n' "${i3lock_start[@]}" | median)
+  printf '%-52s %8s ms\n' "i3lock -n: exec to grab (same run)" "$theirs"
+  printf '%-52s %8s\n' "locked start exec to grab, ratio to i3lock" "$(awk -v a="$ours" -v b="$theirs" 'BEGIN {printf "%.2f", a / b}')"
+fi
+printf '%-52s %8s ms\n' "program killed while locked: kill to keeper's grab" "$(printf '%s\n' "${kill_gap[@]}" | median)"
+printf '%-52s %8s ms\n' "  of which: program's end seen to keeper's grab" "$(printf '%s\n' "${seen_gap[@]}" | median)"
+printf '%-52s %8s MiB\n' "program resident memory while locked" "$(printf '%s\n' "${rss_program[@]}" | median)"
+printf '%-52s %8s MiB\n' "keeper resident memory while locked" "$(printf '%s\n' "${rss_keeper[@]}" | median)"
 printf '%-52s %8s ms\n' "program CPU per 20 s, locked and idle" "$(printf '%s\n' "${cpu[@]}" | median)"
 printf '%-52s %8s ms\n' "X server CPU per 20 s, locked and idle" "$(printf '%s\n' "${xcpu[@]}" | median)"
 printf '%-52s %8s /s\n' "program context switches (wakeups), locked and idle" "$(printf '%s\n' "${cs[@]}" | median)"
