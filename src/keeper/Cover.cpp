@@ -1,6 +1,7 @@
 #include "keeper/Cover.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -16,7 +17,7 @@ using Reply = std::unique_ptr<T, FreeReply>;
 constexpr uint32_t kRootEvents = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
 constexpr uint32_t kCoverEvents = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
                                   XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
-                                  XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+                                  XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_EXPOSURE;
 constexpr uint16_t kPointerEvents = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE;
 
 // The value of one colour channel under a TrueColor mask.
@@ -175,7 +176,31 @@ void Cover::paint(Shade shade) {
     const uint32_t value = pixel(shades[shade][0], shades[shade][1], shades[shade][2]);
     xcb_change_window_attributes(c_, cover_, XCB_CW_BACK_PIXEL, &value);
     xcb_clear_area(c_, 0, cover_, 0, 0, 0, 0);
+    drawMessage();
     xcb_flush(c_);
+}
+
+void Cover::setMessage(const char* text) {
+    message_ = text;
+    if (gc_ == XCB_NONE) {
+        // The server's own "fixed" font: there on every X server, nothing to load.
+        const xcb_font_t font = xcb_generate_id(c_);
+        xcb_open_font(c_, font, 5, "fixed");
+        gc_ = xcb_generate_id(c_);
+        const uint32_t values[] = {pixel(0xFF, 0xFF, 0xFF), pixel(0x00, 0x00, 0x80), font};
+        xcb_create_gc(c_, gc_, cover_, XCB_GC_FOREGROUND | XCB_GC_BACKGROUND | XCB_GC_FONT, values);
+        xcb_close_font(c_, font);
+    }
+    drawMessage();
+    xcb_flush(c_);
+}
+
+void Cover::drawMessage() {
+    if (!message_ || gc_ == XCB_NONE || !shown_) return;
+    const int length = int(std::strlen(message_));
+    // "fixed" is six pixels wide a character.
+    const int x = (width_ - 6 * length) / 2, y = height_ / 2;
+    xcb_image_text_8(c_, uint8_t(length), cover_, gc_, int16_t(x > 0 ? x : 0), int16_t(y), message_);
 }
 
 // The whole root: every monitor, in the framebuffer that holds them.
@@ -237,6 +262,9 @@ void Cover::handle(xcb_generic_event_t* e) {
             if (shown_) keepOnTop();
             break;
         }
+        case XCB_EXPOSE:
+            if (reinterpret_cast<xcb_expose_event_t*>(e)->count == 0) drawMessage();
+            break;
         case XCB_MAP_NOTIFY:
         case XCB_CIRCULATE_NOTIFY:
         case XCB_REPARENT_NOTIFY:

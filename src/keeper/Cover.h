@@ -47,6 +47,8 @@ public:
 
     enum Shade { Calm, Typing, TypingToo, Wrong };
     void paint(Shade shade);
+    // A line of text in the middle of the cover, drawn whenever it shows.
+    void setMessage(const char* text);
 
     // Handles what the X server sent; keys and clicks are passed to `onKey`
     // (press: true) while the keeper holds the keyboard.
@@ -71,6 +73,7 @@ private:
     void create();
     void fitScreen();
     void keepOnTop();
+    void drawMessage();
     bool programWindow(xcb_window_t w) const { return mask_ && (w & ~mask_) == base_; }
     std::uint32_t pixel(std::uint8_t r, std::uint8_t g, std::uint8_t b) const;
 
@@ -82,6 +85,8 @@ private:
     std::uint16_t width_ = 0, height_ = 0;  // the root's size
     std::uint32_t redMask_ = 0, greenMask_ = 0, blueMask_ = 0;
     bool shown_ = false;
+    const char* message_ = nullptr;
+    xcb_gcontext_t gc_ = XCB_NONE;
     bool keyboard_ = false, pointer_ = false, heldElsewhere_ = false;
 };
 

@@ -295,6 +295,7 @@ void Keeper::takeOwnEntry() {
     std::fprintf(stderr, "ktvr-keeper: the program cannot come back; the keeper takes the password\n");
     if (!entry_.start(cover_.connection()))
         std::fprintf(stderr, "ktvr-keeper: the keyboard cannot be read; the lock stays\n");
+    cover_.setMessage("KTVR: the system is locked. Type your password and press Enter.");
     if (cover_.grab()) cover_.takeFocus();
 }
 
