@@ -1,4 +1,4 @@
-# Shared by the end-to-end tests: a private Xvfb, checks, waits, and the
+# Shared by the end-to-end tests: a private X server, checks, waits, and the
 # program started from a fresh copy of its folder. Source it with
 # DIST_DIR X_PROBE SCREENSHOT_DIR as the script's arguments.
 set -u
@@ -16,10 +16,69 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
-export DISPLAY=:$(cat "$work/display")
+# The X server: a private Xvfb of 1024x768, or, when the script sets
+# x_server=dummy before sourcing this file, Xorg with its dummy driver, which
+# can show several monitors (see dummy_x_server below).
+start_xvfb() {
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+  pids+=($!)
+  for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
+  export DISPLAY=:$(cat "$work/display")
+}
+# Xorg with the dummy driver, everything it reads and writes in $work/xorg:
+# its own configuration (an empty configuration folder, so that nothing of
+# the machine's is read), its log, no input devices of the machine, no
+# listening on TCP, and no switch of virtual terminal. A framebuffer of up to
+# 3200x1200 that xrandr can divide into monitors. Xorg wants to be run by
+# root (or be allowed by Xorg.wrap); whatever keeps it from starting is told.
+dummy_x_server() {
+  local dir=$work/xorg
+  mkdir -p "$dir/conf.d"
+  echo "# nothing: the test's own xorg.conf is all" >"$dir/conf.d/00-none.conf"
+  cat >"$dir/xorg.conf" <<'EOF_CONF'
+Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoEnableDevices" "false"
+  Option "DontVTSwitch" "true"
+EndSection
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 256000
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0 - 1000.0
+  VertRefresh 5.0 - 200.0
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Virtual 3200 1200
+  EndSubSection
+EndSection
+EOF_CONF
+  Xorg -displayfd 3 -config "$dir/xorg.conf" -configdir "$dir/conf.d" -logfile "$dir/Xorg.log" \
+    -noreset -nolisten tcp -sharevts -novtswitch 3>"$work/display" >"$dir/stderr" 2>&1 &
+  local xorg=$!
+  pids+=($xorg)
+  local end=$((SECONDS + 20))
+  until [[ -s $work/display ]]; do
+    if ! kill -0 "$xorg" 2>/dev/null || ((SECONDS >= end)); then
+      echo "not ok - the dummy X server (Xorg with xserver-xorg-video-dummy) could not be started:"
+      grep -h -e '(EE)' -e 'Fatal' -e 'denied' -e 'not found' "$dir/Xorg.log" "$dir/stderr" 2>/dev/null | sed 's/^/  /' | tail -15
+      command -v Xorg >/dev/null || echo "  no Xorg here (packages: xserver-xorg-core xserver-xorg-video-dummy)"
+      exit 1
+    fi
+    sleep 0.05
+  done
+  export DISPLAY=:$(cat "$work/display")
+}
+if [[ ${x_server:-xvfb} == dummy ]]; then dummy_x_server; else start_xvfb; fi
 
 passed=0 failed=0
 check() {  # check NAME COMMAND...
@@ -86,8 +145,13 @@ unlock_with() {
   wait_for 3 gone "KTVR Alert" || return 1
   click_activate
 }
-# "Activate" sits at a fixed place of the layout, centred on the screen.
+# "Activate" sits at a fixed place of the layout (809x609), which is centred
+# on an area: the screen, or the monitor the lock screen shows it on
+# (layout_area="LEFT TOP WIDTH HEIGHT").
+layout_area="0 0 1024 768"
 click_activate() {
-  local x=$(((1024 - 809) / 2 + 208 + 184)) y=$(((768 - 609) / 2 + 296 + 12))
+  local left top width height
+  read -r left top width height <<<"$layout_area"
+  local x=$((left + (width - 809) / 2 + 208 + 184)) y=$((top + (height - 609) / 2 + 296 + 12))
   xdotool mousemove $x $y click 1
 }

@@ -14,14 +14,21 @@
 //   x_probe lower WID              puts WID under every other window
 //   x_probe close WID              sends WID the window manager's close request
 //   x_probe clickgrab X Y          clicks at X,Y; -> wall-clock ns of the click, then as waitgrab
-//   x_probe calm NAME              a magenta window over the whole screen that just stays
+//   x_probe calm NAME [X Y W H]    a magenta window over the whole screen (or at X,Y, W x H)
+//                                  that just stays
 //   x_probe watch FILE             until FILE exists: tries to grab keyboard and pointer and looks
 //                                  at every screen pixel for the probe windows' magenta, again and
 //                                  again; -> "grabbed=N seen=M rounds=R"
+//   x_probe colour RRGGBB [X Y W H] looks once at every pixel of the screen (or of the area) ->
+//                                  "count=N box=X0,Y0,X1,Y1" for the pixels of that colour
+//                                  (box=none when there is none)
+//   x_probe grow W H               grows the screen to W x H and looks at its new part at once;
+//                                  -> "magenta=N", the magenta pixels seen there
 #include <X11/Xlib.h>  // for XGrabKeyboard, XQueryTree, XCreateSimpleWindow
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>  // for XTestFakeButtonEvent
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,20 +37,35 @@
 #include <string>
 #include <thread>
 
+// For GetReq: the one RandR request the probe sends, without libXrandr.
+#include <X11/Xlibint.h>
+#include <X11/extensions/randrproto.h>
+#undef min
+#undef max
+
 namespace {
 
 // Magenta: the colour the watcher looks for.
 constexpr unsigned long kMagenta = 0xFF00FF;
 
+struct Area {
+    int x, y, width, height;
+};
+
+Area wholeScreen(Display* d) {
+    const int s = DefaultScreen(d);
+    return {0, 0, DisplayWidth(d, s), DisplayHeight(d, s)};
+}
+
 Window makeWindow(Display* d, const char* name, bool overrideRedirect, bool small = false,
-                  unsigned long colour = kMagenta) {
+                  unsigned long colour = kMagenta, Area area = {}) {
     XSetWindowAttributes a{};
     a.override_redirect = overrideRedirect;
     a.background_pixel = colour;
     a.event_mask = KeyPressMask | ButtonPressMask | StructureNotifyMask | FocusChangeMask;
     const int s = DefaultScreen(d);
-    Window w = XCreateWindow(d, RootWindow(d, s), 0, 0, small ? 160 : DisplayWidth(d, s),
-                             small ? 120 : DisplayHeight(d, s), 0,
+    if (area.width <= 0) area = small ? Area{0, 0, 160, 120} : wholeScreen(d);
+    Window w = XCreateWindow(d, RootWindow(d, s), area.x, area.y, unsigned(area.width), unsigned(area.height), 0,
                              CopyFromParent, InputOutput, CopyFromParent,
                              CWOverrideRedirect | CWBackPixel | CWEventMask, &a);
     XStoreName(d, w, name);
@@ -223,6 +245,78 @@ int askToClose(Display* d, Window w) {
     return 0;
 }
 
+// The pixels of one colour in an area of the root, looked at once, pixel by
+// pixel, and the box around them. The area is clipped to the root: the
+// screen may have changed its size.
+struct Found {
+    long count = 0;
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+};
+
+Found find(Display* d, unsigned long wanted, Area area, int rootWidth = 0, int rootHeight = 0) {
+    Window root = RootWindow(d, DefaultScreen(d));
+    if (rootWidth <= 0) {
+        XWindowAttributes r{};
+        XGetWindowAttributes(d, root, &r);
+        rootWidth = r.width, rootHeight = r.height;
+    }
+    if (area.width <= 0) area = {0, 0, rootWidth, rootHeight};
+    area.width = std::min(area.width, rootWidth - area.x);
+    area.height = std::min(area.height, rootHeight - area.y);
+    Found found;
+    if (area.x < 0 || area.y < 0 || area.width <= 0 || area.height <= 0) return found;
+    XImage* image = XGetImage(d, root, area.x, area.y, unsigned(area.width), unsigned(area.height), AllPlanes, ZPixmap);
+    if (!image) return found;
+    for (int y = 0; y < area.height; ++y)
+        for (int x = 0; x < area.width; ++x) {
+            if ((XGetPixel(image, x, y) & 0xFFFFFF) != wanted) continue;
+            if (found.count++ == 0) found.x0 = found.x1 = area.x + x, found.y0 = found.y1 = area.y + y;
+            found.x0 = std::min(found.x0, area.x + x), found.x1 = std::max(found.x1, area.x + x);
+            found.y0 = std::min(found.y0, area.y + y), found.y1 = std::max(found.y1, area.y + y);
+        }
+    XDestroyImage(image);
+    return found;
+}
+
+int colour(Display* d, unsigned long wanted, Area area) {
+    const Found f = find(d, wanted, area);
+    if (f.count == 0) std::printf("count=0 box=none\n");
+    else std::printf("count=%ld box=%d,%d,%d,%d\n", f.count, f.x0, f.y0, f.x1, f.y1);
+    return 0;
+}
+
+// Grows the screen to W x H, as "xrandr --fb WxH" does, and looks at the new
+// part with the very next request: the server answers it before any other
+// client can have answered the growth, so a window placed beyond the old
+// edge shows there unless something covered that part beforehand.
+// -> "magenta=N", the magenta pixels seen in the new part.
+int grow(Display* d, int width, int height) {
+    int major = 0, firstEvent = 0, firstError = 0;
+    if (!XQueryExtension(d, "RANDR", &major, &firstEvent, &firstError)) return 1;
+    const int s = DefaultScreen(d);
+    Window root = RootWindow(d, s);
+    const int oldWidth = DisplayWidth(d, s), oldHeight = DisplayHeight(d, s);
+    if (width < oldWidth || height < oldHeight || (width == oldWidth && height == oldHeight)) return 1;
+    Display* dpy = d;  // the name GetReq writes to
+    LockDisplay(dpy);
+    xRRSetScreenSizeReq* req;
+    GetReq(RRSetScreenSize, req);
+    req->reqType = CARD8(major);
+    req->randrReqType = X_RRSetScreenSize;
+    req->window = root;
+    req->width = CARD16(width);
+    req->height = CARD16(height);
+    req->widthInMillimeters = CARD32(DisplayWidthMM(d, s) * width / oldWidth);
+    req->heightInMillimeters = CARD32(DisplayHeightMM(d, s) * height / oldHeight);
+    UnlockDisplay(dpy);
+    SyncHandle();
+    // Not flushed yet: the looks go out with the growth, in one write.
+    const long seen = find(d, kMagenta, {oldWidth, 0, width - oldWidth, height}, width, height).count +
+                      find(d, kMagenta, {0, oldHeight, oldWidth, height - oldHeight}, width, height).count;
+    std::printf("magenta=%ld\n", seen);
+    return 0;
+}
+
 int mapState(Display* d, Window w) {
     XWindowAttributes a{};
     if (!XGetWindowAttributes(d, w, &a)) return 1;
@@ -276,6 +370,12 @@ int watch(Display* d, const char* stopFile) {
     return 0;
 }
 
+// X Y W H from the command line; none when they are not all there.
+Area areaFrom(int argc, char* argv[]) {
+    if (argc < 4) return {};
+    return {std::atoi(argv[0]), std::atoi(argv[1]), std::atoi(argv[2]), std::atoi(argv[3])};
+}
+
 int main(int argc, char* argv[]) {
     Display* d = XOpenDisplay(nullptr);
     if (!d || argc < 2) {
@@ -299,8 +399,10 @@ int main(int argc, char* argv[]) {
     if (cmd == "close" && argc > 2) return askToClose(d, std::strtoul(argv[2], nullptr, 0));
     if (cmd == "clickgrab" && argc > 3) return clickGrab(d, std::atoi(argv[2]), std::atoi(argv[3]));
     if (cmd == "watch" && argc > 2) return watch(d, argv[2]);
+    if (cmd == "grow" && argc > 3) return grow(d, std::atoi(argv[2]), std::atoi(argv[3]));
+    if (cmd == "colour" && argc > 2) return colour(d, std::strtoul(argv[2], nullptr, 16), areaFrom(argc - 3, argv + 3));
     if (cmd == "calm" && argc > 2) {
-        makeWindow(d, argv[2], false);
+        makeWindow(d, argv[2], false, false, kMagenta, areaFrom(argc - 3, argv + 3));
         std::printf("ready\n");
         std::fflush(stdout);
         for (;;) pause(1000);
