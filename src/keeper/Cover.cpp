@@ -1,5 +1,8 @@
 #include "keeper/Cover.h"
 
+#include <xcb/randr.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -38,6 +41,7 @@ bool Cover::open() {
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c_));
     for (int i = 0; i < screen && it.rem; ++i) xcb_screen_next(&it);
     screen_ = it.data;
+    screenNumber_ = screen;
     width_ = screen_->width_in_pixels;
     height_ = screen_->height_in_pixels;
     // The root's visual tells how a colour becomes a pixel value.
@@ -48,8 +52,31 @@ bool Cover::open() {
                 greenMask_ = v.data->green_mask;
                 blueMask_ = v.data->blue_mask;
             }
+    findLargestScreen();
     create();
     return true;
+}
+
+void Cover::findLargestScreen() {
+    // Under a compositing manager every window is drawn off screen first, in
+    // a picture of its own size: a cover of the largest possible screen would
+    // cost that much memory. There the cover follows the screen as it grows.
+    char name[32];
+    std::snprintf(name, sizeof name, "_NET_WM_CM_S%d", screenNumber_);
+    Reply<xcb_intern_atom_reply_t> atom{
+        xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(std::strlen(name)), name), nullptr)};
+    if (atom) {
+        Reply<xcb_get_selection_owner_reply_t> owner{
+            xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, atom->atom), nullptr)};
+        if (owner && owner->owner != XCB_NONE) return;
+    }
+    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c_, &xcb_randr_id);
+    if (!randr || !randr->present) return;
+    Reply<xcb_randr_get_screen_size_range_reply_t> range{
+        xcb_randr_get_screen_size_range_reply(c_, xcb_randr_get_screen_size_range(c_, screen_->root), nullptr)};
+    if (!range) return;
+    largestWidth_ = range->max_width;
+    largestHeight_ = range->max_height;
 }
 
 int Cover::fd() const { return xcb_get_file_descriptor(c_); }
@@ -64,7 +91,7 @@ void Cover::create() {
     cover_ = xcb_generate_id(c_);
     // Override-redirect: no window manager frames, moves or hides it.
     const uint32_t values[] = {pixel(0x00, 0x80, 0x80), 1, kCoverEvents};
-    xcb_create_window(c_, XCB_COPY_FROM_PARENT, cover_, screen_->root, 0, 0, width_, height_, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, cover_, screen_->root, 0, 0, coverWidth(), coverHeight(), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
                       XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
     static const char name[] = "KTVR - Cover";
     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, cover_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, sizeof name - 1,
@@ -205,7 +232,7 @@ void Cover::drawMessage() {
 
 // The whole root: every monitor, in the framebuffer that holds them.
 void Cover::fitScreen() {
-    const uint32_t place[] = {0, 0, width_, height_};
+    const uint32_t place[] = {0, 0, coverWidth(), coverHeight()};
     xcb_configure_window(c_, cover_,
                          XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
                              XCB_CONFIG_WINDOW_HEIGHT,
@@ -256,7 +283,7 @@ void Cover::handle(xcb_generic_event_t* e) {
                 height_ = n->height;
                 fitScreen();
             } else if (n->window == cover_ &&
-                       (n->x != 0 || n->y != 0 || n->width != width_ || n->height != height_)) {
+                       (n->x != 0 || n->y != 0 || n->width != coverWidth() || n->height != coverHeight())) {
                 fitScreen();
             }
             if (shown_) keepOnTop();

@@ -79,10 +79,17 @@ private:
 
     xcb_connection_t* c_ = nullptr;
     xcb_screen_t* screen_ = nullptr;
+    int screenNumber_ = 0;
     xcb_window_t cover_ = XCB_NONE;
     xcb_window_t grabWindow_ = XCB_NONE;
     std::uint32_t base_ = 0, mask_ = 0;
     std::uint16_t width_ = 0, height_ = 0;  // the root's size
+    // The largest the root may grow to: the cover is made that large, so a
+    // monitor added while locked is covered before anything shows there.
+    std::uint16_t largestWidth_ = 0, largestHeight_ = 0;
+    std::uint16_t coverWidth() const { return width_ > largestWidth_ ? width_ : largestWidth_; }
+    std::uint16_t coverHeight() const { return height_ > largestHeight_ ? height_ : largestHeight_; }
+    void findLargestScreen();
     std::uint32_t redMask_ = 0, greenMask_ = 0, blueMask_ = 0;
     bool shown_ = false;
     const char* message_ = nullptr;

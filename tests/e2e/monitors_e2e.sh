@@ -77,6 +77,13 @@ geometry_is() {  # WINDOW-NAME WIDTHxHEIGHT: at 0,0 with that size
   g=$(xdotool getwindowgeometry "$(window_of "$1")" 2>/dev/null)
   [[ $g == *"Position: 0,0"* && $g == *"Geometry: $2"* ]]
 }
+covers() {  # WINDOW-NAME WIDTHxHEIGHT: at 0,0 and at least that large
+  local g w h
+  g=$(xdotool getwindowgeometry "$(window_of "$1")" 2>/dev/null)
+  [[ $g == *"Position: 0,0"* && $g =~ Geometry:\ ([0-9]+)x([0-9]+) ]] || return 1
+  w=${BASH_REMATCH[1]} h=${BASH_REMATCH[2]}
+  ((w >= ${2%x*} && h >= ${2#*x}))
+}
 
 # Magenta windows of another client, mapped before the lock: one over both
 # monitors, and one where a third monitor will be, outside the screen as it
@@ -135,19 +142,17 @@ check "the layout is on the primary monitor alone, the other one plain teal (fai
 # answers before any other client can have answered the growth. The screen
 # shrinks back each time, and this is done a few times: the dummy server does
 # not always show the new part's windows at once on the first growth.
-# NOTE: the keeper fits its cover to the screen once told of the growth, and
-# until then the server shows the windows in the new part: those first looks
-# see the magenta window whole, and the check "covered the moment the screen
-# grows" fails until that part is covered beforehand.
+# The keeper's cover reaches as far as the screen may ever grow, so the new
+# part is covered before it shows.
 first_looks=()
 for _ in 1 2 3 4; do
   first_looks+=("$("$probe" grow 3072 1152)")
-  wait_for 5 geometry_is "KTVR - Cover" 3072x1152
+  wait_for 5 geometry_is "KTVR - Lock" 3072x1152
   xrandr --fb 2048x1152 >>"$work/xrandr.log" 2>&1
-  wait_for 5 geometry_is "KTVR - Cover" 2048x1152
+  wait_for 5 geometry_is "KTVR - Lock" 2048x1152
 done
 echo "  first looks at the new part: ${first_looks[*]}"
-check "the new part is covered the moment the screen grows (fails until covered beforehand)" \
+check "the new part is covered the moment the screen grows" \
   eval '[[ "${first_looks[*]}" == "magenta=0 magenta=0 magenta=0 magenta=0" ]]'
 check "the lock holds through the growing and shrinking" lock_up
 
@@ -159,7 +164,7 @@ xrandr --fb 3072x1152 >>"$work/xrandr.log" 2>&1
 xrandr --setmonitor THIRD 1024/270x1152/300+2048+0 none >>"$work/xrandr.log" 2>&1
 check "the screen is now 3072x1152 with three monitors" \
   eval 'screen_is 3072x1152 && [[ $(monitors | wc -l) == 3 ]]'
-check "the keeper's cover grows with the screen" wait_for 5 geometry_is "KTVR - Cover" 3072x1152
+check "the keeper's cover covers the grown screen" wait_for 5 covers "KTVR - Cover" 3072x1152
 check "the lock screen grows over the new monitor" wait_for 10 geometry_is "KTVR - Lock" 3072x1152
 sleep 0.5  # and a few more looks once it has settled
 stop_watch
