@@ -1,6 +1,7 @@
 #include "app/Form1.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 #include "ui/Led.h"
 #include "ui/Twips.h"
 #include "guard/CrashGuard.h"
+#include "guard/Steps.h"
 #include "lock/Stop1.h"
 #include "options/Form4.h"
 #include "platform/Faults.h"
@@ -36,8 +38,12 @@
 namespace app {
 
 using namespace ui;
+using guard::Step;
 namespace {
 Form1* g_instance = nullptr;
+// A lock screen is taking the desktop: it may wait a while for a grab another
+// client holds, and the event loop turns meanwhile.
+bool g_takingDesktop = false;
 
 const QString kTrayTip = QStringLiteral("KV System Lock v1.1");
 }  // namespace
@@ -320,7 +326,7 @@ void Form1::closeEvent(QCloseEvent* event) {
     else event->accept();
 }
 
-bool Form1::Locked() { return platform::lockDesktop().engaged(); }
+bool Form1::Locked() { return g_takingDesktop || platform::lockDesktop().engaged(); }
 
 void Form1::EndProgram(int exitCode) {
     if (Locked()) {
@@ -381,7 +387,19 @@ bool Form1::ShowLockScreen() {
     // idle, so that the lock takes the desktop without waiting for widgets.
     std::unique_ptr<lock::Stop1> screen = std::move(spareLockScreen_);
     if (!screen) screen = std::make_unique<lock::Stop1>(this);
-    const bool locked = screen->Form_Load();
+    connect(screen.get(), &lock::Stop1::Unlocked, this, &Form1::ReturnToIdle);
+    CloseMenus();
+    // While the desktop is being taken the program counts as locked: a tray
+    // event or a request to end that comes meanwhile is dropped or kept for
+    // later, as it would be under the lock.
+    bool locked = false;
+    {
+        struct Taking {
+            Taking() { g_takingDesktop = true; }
+            ~Taking() { g_takingDesktop = false; }
+        } taking;
+        locked = screen->Form_Load();
+    }
     if (locked) {
         // A fault outside every handler while the lock screen runs is never
         // taken back to a step begun before it: that would leave its event
@@ -401,13 +419,36 @@ bool Form1::ShowLockScreen() {
     return locked;
 }
 
+void Form1::CloseMenus() {
+    // An open menu holds the keyboard and the pointer for itself, and under a
+    // window manager the lock could then not take them. Closing one may leave
+    // the menu it was opened from as the active popup: every one is closed,
+    // innermost first.
+    QWidget* last = nullptr;
+    while (QWidget* popup = QApplication::activePopupWidget()) {
+        if (popup == last) {
+            popup->hide();  // refused to close
+            if (QApplication::activePopupWidget() == popup) break;
+            continue;
+        }
+        last = popup;
+        popup->close();
+    }
+    // The tray menu and the menu bar's menus, should one be open without
+    // being the active popup.
+    for (QMenu* menu : {mnupopup, pop_cmd, pop_hlp, file, cmd, hlp})
+        if (menu->isVisible()) menu->hide();
+    menuBar()->setActiveAction(nullptr);
+}
+
 void Form1::ReturnToIdle() {
-    Timer1->setEnabled(false);
-    show();
-    Label3->setText(QStringLiteral("Idle..."));
-    Command8->hide();
-    Command12->hide();
-    LED1->setValue(true);
+    // Each statement a step: one that fails leaves the others to be done.
+    Step([this] { Timer1->setEnabled(false); });
+    Step([this] { show(); });
+    Step([this] { Label3->setText(QStringLiteral("Idle...")); });
+    Step([this] { Command8->hide(); });
+    Step([this] { Command12->hide(); });
+    Step([this] { LED1->setValue(true); });
 }
 
 }  // namespace app

@@ -183,7 +183,12 @@ private:
     // False, after telling the user, when the stored password cannot be read:
     // such a lock could not be opened with the password.
     bool PasswordUsableForLock();
+    // Back at rest: the countdown stopped, the window shown, "Idle..." on the
+    // status line, its buttons hidden and the lamp on. After a cancelled
+    // countdown, a lock that could not be taken, and the unlock.
     void ReturnToIdle();
+    // Closes every menu of the program that is open; a lock is about to start.
+    void CloseMenus();
     void RegisterTrayIcon();
     void PrepareLockScreen();
     void StartExitCountdown(bool showWindow);

@@ -63,13 +63,7 @@ void Form1::Timer1_Timer() {
     Step([this] { ShowLockScreen(); });
 }
 
-void Form1::Command8_Click() {
-    Step([this] { LED1->setValue(true); });
-    Step([this] { Timer1->setEnabled(false); });
-    Step([this] { Label3->setText(QStringLiteral("Idle...")); });
-    Step([this] { Command8->hide(); });
-    Step([this] { Command12->hide(); });
-}
+void Form1::Command8_Click() { ReturnToIdle(); }
 
 void Form1::Command12_Click() {
     Step([] { SoundCue(); });

@@ -9,16 +9,15 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 #include <cstdio>
 
-#include "app/Form1.h"
 #include "ui/Led.h"
 #include "ui/Twips.h"
 #include "guard/Steps.h"
 #include "platform/LockDesktop.h"
 #include "platform/MessageBox.h"
+#include "platform/Monitors.h"
 #include "platform/Speech.h"
 #include "platform/Timer.h"
 #include "settings/Numbers.h"
@@ -26,7 +25,6 @@
 
 namespace lock {
 
-using namespace app;
 using namespace ui;
 using settings::Str;
 using settings::Val;
@@ -116,15 +114,23 @@ Stop1::~Stop1() {
     if (desktopTaken_) platform::lockDesktop().showDesktop();
 }
 
-void Stop1::resizeEvent(QResizeEvent*) {
-    const int w = width(), h = height();
+void Stop1::resizeEvent(QResizeEvent*) { LayOut(); }
+
+void Stop1::LayOut() {
+    // The window covers every monitor; its bands and controls go on one of
+    // them, and the others show the plain background.
+    platform::MonitorService& m = platform::monitors();
+    QRect area = platform::layoutMonitor(m.monitors(), m.pointer()).translated(-geometry().topLeft());
+    if (!area.intersects(rect())) area = rect();
+    else area &= rect();
+    const int x = area.x(), y = area.y(), w = area.width(), h = area.height();
     const int top = px(735), bottom = px(975), left = px(630), right = px(735);
-    Label3->setGeometry(0, 0, w, top);
-    Label5->setGeometry(0, h - bottom, w, bottom);
-    Shape1->setGeometry(0, top, left, h - top - bottom);
-    Shape2->setGeometry(w - right, top, right, h - top - bottom);
-    // The controls keep their places relative to the centre of the screen.
-    const int dx = (w - px(kLayoutWidth)) / 2, dy = (h - px(kLayoutHeight)) / 2;
+    Label3->setGeometry(x, y, w, top);
+    Label5->setGeometry(x, y + h - bottom, w, bottom);
+    Shape1->setGeometry(x, y + top, left, h - top - bottom);
+    Shape2->setGeometry(x + w - right, y + top, right, h - top - bottom);
+    // The controls keep their places relative to the centre of that monitor.
+    const int dx = x + (w - px(kLayoutWidth)) / 2, dy = y + (h - px(kLayoutHeight)) / 2;
     auto at = [dx, dy](QWidget* c, int l, int t, int cw, int ch) {
         c->setGeometry(twipsRect(l, t, cw, ch).translated(dx, dy));
     };
@@ -143,6 +149,8 @@ void Stop1::resizeEvent(QResizeEvent*) {
         Label1->setGeometry(r);
     }
 }
+
+void Stop1::moveEvent(QMoveEvent*) { LayOut(); }
 
 void Stop1::guarded(const char* handler, const std::function<void()>& body) {
     // A run-time error or a processor fault inside a handler is told; the
@@ -180,17 +188,20 @@ bool Stop1::Form_Load() {
 
     // Cover every screen before the desktop is taken, so that nothing shows
     // between the grab and the window.
-    QRect all;
-    for (QScreen* s : QGuiApplication::screens()) all |= s->geometry();
+    const QRect all = platform::coveredArea(platform::monitors().monitors());
     if (!all.isEmpty()) setGeometry(all);
 
     ShowTaskbar(false);
     if (!desktopTaken_) {
-        platform::MsgBox(platform::lockDesktop().supported()
+        const platform::LockDesktop& desktop = platform::lockDesktop();
+        platform::MsgBox(!desktop.supported()
+                             ? QStringLiteral("KTVR locks X11 desktops only, and this session is not one, so the "
+                                              "system was NOT locked.")
+                         : desktop.lastFailure() == platform::FailureReason::HeldByAnotherClient
                              ? QStringLiteral("KTVR could not take the keyboard and mouse from another program, so "
                                               "the system was NOT locked. Please try again.")
-                             : QStringLiteral("KTVR locks X11 desktops only, and this session is not one, so the "
-                                              "system was NOT locked."),
+                             : QStringLiteral("KTVR could not take the keyboard and mouse, so the system was NOT "
+                                              "locked. Please try again."),
                          platform::vbExclamation, platform::kAlertTitle);
         return false;
     }
@@ -296,17 +307,11 @@ void Stop1::Command1_Click() {
     SetScreenSaverRunning(false);
     ShowTaskbar(true);
     done(QDialog::Accepted);
-    Form1* main = Form1::instance();
-    if (main) main->show();
+    // The owner brings its own window back; the count follows.
+    emit Unlocked();
     settings::WriteSetting(settings::name1, settings::kFalse);
     LockCount = Str(Val(LockCount) + 1);
     settings::WriteSetting(settings::Xtimes, LockCount);
-    if (main) {
-        main->Label3->setText(QStringLiteral("Idle..."));
-        main->Command8->hide();
-        main->Command12->hide();
-        main->LED1->setValue(true);
-    }
 }
 
 bool Stop1::Form_Unload() { return !IsLocked; }

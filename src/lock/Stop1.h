@@ -1,7 +1,8 @@
 #pragma once
 // The lock screen. Shown modally while the system is locked: Enter opens the
 // password entry for the configured seconds, a matching password is accepted
-// at the next one-second tick, and "Activate" unlocks.
+// at the next one-second tick, and "Activate" unlocks. It covers every monitor
+// and lays itself out on one; its owner hears of the unlock by Unlocked().
 #include <QDialog>
 #include <cstdint>
 #include <functional>
@@ -56,6 +57,11 @@ public:
     // could not be locked; the user has been told and nothing is held.
     bool Form_Load();
 
+signals:
+    // "Activate" has given the desktop back and closed the lock screen; the
+    // count of locks is written right after.
+    void Unlocked();
+
 public slots:
     void Form_KeyPress(int KeyAscii);
     void Timer1_Timer();
@@ -71,6 +77,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 public:
@@ -78,6 +85,8 @@ public:
     void done(int result) override;
 
 private:
+    // Places the bands and the controls on the monitor they belong on.
+    void LayOut();
     void ShowTaskbar(bool show);
     void SetScreenSaverRunning(bool running);
     void TakeFocus();

@@ -15,6 +15,7 @@ public:
     bool engaged() const override { return false; }
     void setScreenSaverRunning(bool) override {}
     bool supported() const override { return false; }
+    FailureReason lastFailure() const override { return FailureReason::NotTaken; }
 };
 
 LockDesktop* g_desktop = nullptr;

@@ -5,6 +5,13 @@ class QWidget;
 
 namespace platform {
 
+// Why the last hideDesktop() failed.
+enum class FailureReason {
+    None,
+    HeldByAnotherClient,  // another program held the keyboard or the pointer to the end
+    NotTaken,             // refused for another reason, or no answer
+};
+
 class LockDesktop {
 public:
     virtual ~LockDesktop() = default;
@@ -20,6 +27,8 @@ public:
     virtual bool engaged() const = 0;
     // False where the program cannot lock this kind of desktop at all.
     virtual bool supported() const { return true; }
+    // Why the last hideDesktop() returned false; None after a success.
+    virtual FailureReason lastFailure() const { return FailureReason::None; }
 };
 
 LockDesktop& lockDesktop();

@@ -2,21 +2,23 @@
 
 #include "platform/Faults.h"
 #include "platform/LockKeeper.h"
+#include "platform/Monitors.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScopedValueRollback>
 #include <QSocketNotifier>
 #include <QtGui/qguiapplication_platform.h>  // for QNativeInterface::QX11Application
 
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
-#include <unistd.h>  // for usleep
 
 #include <xcb/xcb.h>  // for xcb_grab_keyboard, xcb_grab_pointer, xcb_configure_window
 
@@ -86,10 +88,15 @@ X11LockCore::X11LockCore(void* qtConnection, void* watchConnection, uint32_t roo
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { watchEvents(); });
     // A grab lost while locked is taken back; another client may hold one a
     // while, so this keeps trying without stopping the event loop.
-    regrab_.setInterval(100);
+    regrab_.setInterval(kRegrabFastMs);
+    regrab_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&regrab_, &QTimer::timeout, [this] {
         bool keyboard = false, pointer = false;
-        if (!engaged_ || tryGrab(&keyboard, &pointer)) regrab_.stop();
+        if (!engaged_ || tryGrab(&keyboard, &pointer)) {
+            regrab_.stop();
+            return;
+        }
+        if (++regrabTries_ == 1000 / kRegrabFastMs) regrab_.setInterval(kRegrabSlowMs);
     });
 }
 
@@ -117,7 +124,8 @@ bool X11LockCore::tryGrab(bool* keyboard, bool* pointer) {
         Freed<xcb_grab_keyboard_reply_t> r{xcb_grab_keyboard_reply(
             c, xcb_grab_keyboard(c, 1, on, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
             nullptr)};
-        *keyboard = r && r->status == XCB_GRAB_STATUS_SUCCESS;
+        keyboardStatus_ = r ? r->status : kNoReply;
+        *keyboard = keyboardStatus_ == XCB_GRAB_STATUS_SUCCESS;
     }
     if (!*pointer) {
         Freed<xcb_grab_pointer_reply_t> r{
@@ -125,7 +133,8 @@ bool X11LockCore::tryGrab(bool* keyboard, bool* pointer) {
                                    xcb_grab_pointer(c, 1, on, kPointerEvents, XCB_GRAB_MODE_ASYNC,
                                                     XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
                                    nullptr)};
-        *pointer = r && r->status == XCB_GRAB_STATUS_SUCCESS;
+        pointerStatus_ = r ? r->status : kNoReply;
+        *pointer = pointerStatus_ == XCB_GRAB_STATUS_SUCCESS;
     }
     return *keyboard && *pointer;
 }
@@ -133,15 +142,49 @@ bool X11LockCore::tryGrab(bool* keyboard, bool* pointer) {
 bool X11LockCore::grabInput() {
     bool keyboard = false, pointer = false;
     // Another client may hold a grab for a moment (a menu, a drag, a probe):
-    // try again soon, then less often, but not for ever.
+    // try again soon, then less often, but not for ever. The event loop turns
+    // between the attempts, so that the program stays alive; user input
+    // waits in the queue meanwhile, and what arrives otherwise finds the
+    // program counted as locked by its owner.
+    const QScopedValueRollback<bool> busy(grabbing_, true);
+    QTimer pause;
+    pause.setSingleShot(true);
+    pause.setTimerType(Qt::PreciseTimer);
     QElapsedTimer waited;
     waited.start();
-    for (int attempt = 0; waited.elapsed() <= kGrabTimeoutMs; ++attempt) {
-        if (tryGrab(&keyboard, &pointer)) return true;
-        ::usleep(attempt < 50 ? 1'000 : 10'000);
+    for (int attempt = 0;; ++attempt) {
+        if (tryGrab(&keyboard, &pointer)) break;
+        if (waited.elapsed() > kGrabTimeoutMs || !lock_) {
+            ungrabInput();
+            const bool held = (!keyboard && keyboardStatus_ == XCB_GRAB_STATUS_ALREADY_GRABBED) ||
+                              (!pointer && pointerStatus_ == XCB_GRAB_STATUS_ALREADY_GRABBED);
+            lastFailure_ = held ? FailureReason::HeldByAnotherClient : FailureReason::NotTaken;
+            std::fprintf(stderr, "ktvr: lock core: no grab (keyboard status %d, pointer status %d)\n",
+                         keyboard ? 0 : int(keyboardStatus_), pointer ? 0 : int(pointerStatus_));
+            return false;
+        }
+        pause.start(attempt < 50 ? 1 : 10);
+        // Not an event loop of its own: a request to quit cannot cut it short.
+        while (pause.isActive())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
     }
-    ungrabInput();
-    return false;
+    // The lock screen went away while the grab was waited for.
+    if (!lock_) {
+        ungrabInput();
+        lastFailure_ = FailureReason::NotTaken;
+        return false;
+    }
+    lastFailure_ = FailureReason::None;
+    return true;
+}
+
+void X11LockCore::retakeGrabs() {
+    if (!engaged_ || regrab_.isActive()) return;
+    bool keyboard = false, pointer = false;
+    if (tryGrab(&keyboard, &pointer)) return;
+    regrabTries_ = 0;
+    regrab_.setInterval(kRegrabFastMs);
+    regrab_.start();
 }
 
 uint32_t X11LockCore::grabTarget() const {
@@ -159,8 +202,9 @@ void X11LockCore::showGrabWindow(bool show) {
         const uint32_t values[] = {1};
         xcb_create_window(c, XCB_COPY_FROM_PARENT, grabWindow_, root_, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                           XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, values);
-        // Watched: another client unmapping it would end the grabs.
-        const uint32_t watched = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        // Watched: another client unmapping it would end the grabs, and the
+        // end of a grab (broken by the server) shows as focus leaving it.
+        const uint32_t watched = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_FOCUS_CHANGE;
         xcb_change_window_attributes(xcb(watch_), grabWindow_, XCB_CW_EVENT_MASK, &watched);
         xcb_flush(xcb(watch_));
     }
@@ -200,16 +244,20 @@ void X11LockCore::ungrabInput() {
 void X11LockCore::setWatchMasks(bool on) {
     xcb_connection_t* w = xcb(watch_);
     // Every window mapped, moved, raised or unmapped on the root; the lock
-    // window covered or losing the focus.
-    const uint32_t rootMask = on ? XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY : 0;
+    // window covered or losing the focus. The grabs are on the root, so the
+    // focus events of their end reach it; the pointer is over the lock window,
+    // which sees the crossing events of the pointer grab's end.
+    const uint32_t rootMask = on ? XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_FOCUS_CHANGE : 0;
     xcb_change_window_attributes(w, root_, XCB_CW_EVENT_MASK, &rootMask);
-    const uint32_t lockMask = on ? XCB_EVENT_MASK_VISIBILITY_CHANGE | XCB_EVENT_MASK_FOCUS_CHANGE : 0;
+    const uint32_t lockMask = on ? XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW |
+                                       XCB_EVENT_MASK_VISIBILITY_CHANGE | XCB_EVENT_MASK_FOCUS_CHANGE
+                                 : 0;
     if (lock_) xcb_change_window_attributes(w, lockWindow(), XCB_CW_EVENT_MASK, &lockMask);
     xcb_flush(w);
 }
 
 bool X11LockCore::hideDesktop(QWidget* lockScreen) {
-    if (engaged_) return false;
+    if (engaged_ || grabbing_) return false;
     // Not managed by the window manager: nothing of its keys, frames or
     // stacking rules comes between the lock screen and the user.
     lockScreen->setWindowFlag(Qt::X11BypassWindowManagerHint, true);
@@ -226,7 +274,10 @@ bool X11LockCore::hideDesktop(QWidget* lockScreen) {
         showGrabWindow(true);
         if (keeper->holding()) {
             taken = takeOverFromKeeper(keeper->grabWindow(1000));
-            if (taken) keeper->tookOver();
+            if (taken) {
+                keeper->tookOver();
+                lastFailure_ = FailureReason::None;
+            }
             else keeper->handover();
         }
     }
@@ -278,8 +329,7 @@ void X11LockCore::setScreenSaverRunning(bool running) { setLockedHint(running); 
 
 void X11LockCore::coverScreens() {
     if (!lock_) return;
-    QRect all;
-    for (QScreen* s : QGuiApplication::screens()) all |= s->geometry();
+    const QRect all = coveredArea(monitors().monitors());
     if (!all.isEmpty() && lock_->geometry() != all) lock_->setGeometry(all);
 }
 
@@ -343,13 +393,7 @@ void X11LockCore::onWatchedEvent(void* message) {
             if (e->event != root_ || (e->window != lockWin && isLockWindow(e->window))) break;
             if (e->window == lockWin) {
                 // Moved or resized by another client: back over every monitor.
-                QRect all;
-                for (QScreen* s : QGuiApplication::screens()) {
-                    const qreal ratio = s->devicePixelRatio();
-                    const QRect g = s->geometry();
-                    all |= QRect(qRound(g.x() * ratio), qRound(g.y() * ratio), qRound(g.width() * ratio),
-                                 qRound(g.height() * ratio));
-                }
+                const QRect all = coveredArea(monitors().monitors(), Pixels::Device);
                 if (!all.isEmpty() && QRect(e->x, e->y, e->width, e->height) != all) {
                     const uint32_t place[4] = {uint32_t(all.x()), uint32_t(all.y()), uint32_t(all.width()),
                                                uint32_t(all.height())};
@@ -382,21 +426,35 @@ void X11LockCore::onWatchedEvent(void* message) {
                 xcb_flush(w);
             }
             break;
-        case XCB_FOCUS_IN: {
-            // Our grab ended without us (a popup's grab and ungrab on our
-            // connection, a server key): take it back.
-            auto* e = reinterpret_cast<xcb_focus_in_event_t*>(event);
-            if (e->mode == XCB_NOTIFY_MODE_UNGRAB && !regrab_.isActive()) {
-                bool keyboard = false, pointer = false;
-                if (!tryGrab(&keyboard, &pointer)) regrab_.start();
-            }
+        case XCB_FOCUS_IN:
+        case XCB_ENTER_NOTIFY:
+        case XCB_LEAVE_NOTIFY: noticeUngrab(event); break;
+        case XCB_FOCUS_OUT: {
+            noticeUngrab(event);
+            auto* e = reinterpret_cast<xcb_focus_out_event_t*>(event);
+            if (e->mode == XCB_NOTIFY_MODE_NORMAL && e->event == lockWin) takeFocus();
             break;
         }
-        case XCB_FOCUS_OUT:
-            if (reinterpret_cast<xcb_focus_out_event_t*>(event)->mode == XCB_NOTIFY_MODE_NORMAL) takeFocus();
-            break;
         default: break;
     }
+}
+
+void X11LockCore::noticeUngrab(const void* message) {
+    // Our grab ended without us (a popup's grab and ungrab on our connection,
+    // the server's grab-breaking keys): take it back. The focus events of a
+    // keyboard grab's end go to the grab window (the root) and to the window
+    // with the focus, which may be another client's; the crossing events of a
+    // pointer grab's end go to the window under the pointer, the lock window.
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    uint8_t mode = 0;
+    switch (event->response_type & ~0x80) {
+        case XCB_FOCUS_IN:
+        case XCB_FOCUS_OUT: mode = reinterpret_cast<const xcb_focus_in_event_t*>(event)->mode; break;
+        case XCB_ENTER_NOTIFY:
+        case XCB_LEAVE_NOTIFY: mode = reinterpret_cast<const xcb_enter_notify_event_t*>(event)->mode; break;
+        default: return;
+    }
+    if (mode == XCB_NOTIFY_MODE_UNGRAB) retakeGrabs();
 }
 
 bool X11LockCore::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
@@ -417,6 +475,12 @@ bool X11LockCore::filterKeyEvent(const QByteArray& eventType, void* message) {
     if (!engaged_ || eventType != "xcb_generic_event_t") return false;
     auto* event = static_cast<xcb_generic_event_t*>(message);
     const uint8_t type = event->response_type & ~0x80;
+    // The end of a grab seen by one of Qt's windows (a box over the lock with
+    // the focus) counts as much as one seen by the core's own connection.
+    if (type == XCB_FOCUS_IN || type == XCB_FOCUS_OUT || type == XCB_ENTER_NOTIFY || type == XCB_LEAVE_NOTIFY) {
+        noticeUngrab(event);
+        return false;
+    }
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) return false;
     // With the focus on another client's window, the grab reports keys against
     // the root, where no window of ours would see them: hand them to the

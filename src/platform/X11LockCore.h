@@ -33,11 +33,16 @@ public:
     void showDesktop() override;
     void setScreenSaverRunning(bool running) override;
     bool engaged() const override { return engaged_; }
+    FailureReason lastFailure() const override { return lastFailure_; }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
     // How long a grab held by another client is waited for.
     static constexpr int kGrabTimeoutMs = 3000;
+    // How often a grab lost while locked is tried again: at once, then at
+    // this pace for a second, then ten times slower.
+    static constexpr int kRegrabFastMs = 10;
+    static constexpr int kRegrabSlowMs = 100;
 
 private:
     X11LockCore(void* qtConnection, void* watchConnection, std::uint32_t root);
@@ -45,6 +50,11 @@ private:
     bool tryGrab(bool* keyboard, bool* pointer);
     bool grabInput();
     void ungrabInput();
+    // A grab of ours was ended by someone else (the server's grab-breaking
+    // keys, a popup's ungrab on our connection): take both back.
+    void retakeGrabs();
+    // Acts on a focus or crossing event that says a grab ended.
+    void noticeUngrab(const void* event);
     void watchEvents();
     void onWatchedEvent(void* event);
     void keepOnTop();
@@ -69,6 +79,13 @@ private:
     bool engaged_ = false;
     std::uint32_t grabWindow_ = 0;  // XCB_NONE until first needed
     bool grabWindowShown_ = false;
+    bool grabbing_ = false;  // grabInput() waits for a grab; events are handled meanwhile
+    int regrabTries_ = 0;
+    // The answers to the last attempt at each grab; kNoReply when none came.
+    static constexpr std::uint8_t kNoReply = 0xFF;
+    std::uint8_t keyboardStatus_ = kNoReply;
+    std::uint8_t pointerStatus_ = kNoReply;
+    FailureReason lastFailure_ = FailureReason::None;
     QMetaObject::Connection screensChanged_[2];
 };
 

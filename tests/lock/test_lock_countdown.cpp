@@ -7,8 +7,11 @@
 #include <QDate>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QToolButton>
+#include <csignal>
 
 #include "AppFixture.h"
 #include "LockDriver.h"
@@ -176,6 +179,97 @@ TEST_F(Countdown, LockThatCannotTakeTheDesktopReturnsToIdle) {
     EXPECT_FALSE(statusButtonsVisible());
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_TRUE(boxes.shown[0].prompt.contains(QStringLiteral("NOT locked")));
+}
+
+// A menu of the program open as the countdown ends holds the keyboard and the
+// pointer: every one is closed before the lock takes the desktop.
+struct OpenMenus {
+    const char* name;
+    // Opens the menus and lets the countdown end while they are open.
+    void (*openThenLock)(app::Form1& main, VirtualClock& clock, FakeTray& tray);
+};
+class MenusBeforeTheLock : public Countdown, public ::testing::WithParamInterface<OpenMenus> {};
+
+TEST_P(MenusBeforeTheLock, AreClosedBeforeTheDesktopIsTaken) {
+    QWidget* popupAtHide = reinterpret_cast<QWidget*>(1);
+    QStringList menusShownAtHide;
+    desktop.onHide = [&] {
+        popupAtHide = QApplication::activePopupWidget();
+        for (QMenu* m : main->findChildren<QMenu*>())
+            if (m->isVisible()) menusShownAtHide.append(m->title());
+    };
+    main->Command2->click();
+    clock.advance(4000);
+    auto unlocked = unlockWhenShown();
+    GetParam().openThenLock(*main, clock, tray);
+    ASSERT_TRUE(*unlocked);
+    EXPECT_EQ(popupAtHide, nullptr);
+    EXPECT_TRUE(menusShownAtHide.isEmpty()) << qPrintable(menusShownAtHide.join(", "));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(main->Label3->text(), QStringLiteral("Idle..."));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Menus, MenusBeforeTheLock,
+    ::testing::Values(
+        OpenMenus{"MenuBar",
+                  [](app::Form1& main, VirtualClock& clock, FakeTray&) {
+                      main.menuBar()->setActiveAction(main.cmd->menuAction());
+                      ASSERT_EQ(QApplication::activePopupWidget(), main.cmd);
+                      clock.advance(1000);
+                  }},
+        OpenMenus{"TrayMenuWithItsSubmenu",
+                  [](app::Form1& main, VirtualClock& clock, FakeTray& tray) {
+                      // The tray menu runs its own event loop: the last tick comes inside it.
+                      whenPopup(main.mnupopup, [&main, &clock](QMenu*) {
+                          main.pop_cmd->popup(QPoint(40, 40));
+                          clock.advance(1000);
+                      });
+                      tray.onEvent(platform::WM_RBUTTONUP);
+                  }},
+        OpenMenus{"MenuOfAnotherWindow",
+                  [](app::Form1&, VirtualClock& clock, FakeTray&) {
+                      QMenu other(QStringLiteral("other"));
+                      other.addAction(QStringLiteral("item"));
+                      other.popup(QPoint(10, 10));
+                      clock.advance(1000);
+                  }}),
+    [](const ::testing::TestParamInfo<OpenMenus>& info) { return std::string(info.param.name); });
+
+// While the desktop is being taken (a grab held elsewhere is waited for, and
+// the event loop turns), the program counts as locked already.
+TEST_F(Countdown, WhatComesWhileTheDesktopIsTakenWaitsForTheUnlock) {
+    bool shownWhileTaking = true, endedWhileTaking = true;
+    desktop.onHide = [&] {
+        ASSERT_TRUE(tray.onEvent);
+        tray.onEvent(platform::WM_LBUTTONDBLCLK);  // would show the main window
+        main->EndRequested(SIGTERM);
+        shownWhileTaking = main->isVisible();
+        endedWhileTaking = session.ended;
+    };
+    main->Command2->click();
+    auto unlocked = unlockWhenShown();
+    clock.advance(5000);
+    ASSERT_TRUE(*unlocked);
+    EXPECT_FALSE(shownWhileTaking);
+    EXPECT_FALSE(endedWhileTaking);
+    EXPECT_TRUE(session.ended);  // after the unlock
+    EXPECT_EQ(session.exitCode, 128 + SIGTERM);
+}
+
+TEST_F(Countdown, EndRequestedWhileALockIsRefusedEndsAfterTheBox) {
+    desktop.refuse = true;
+    desktop.onHide = [&] { main->EndRequested(SIGTERM); };
+    bool endedBeforeTheBox = true;
+    boxes.answer([&](const ShownBox&) {
+        endedBeforeTheBox = session.ended;
+        return platform::vbOK;
+    });
+    main->Command2->click();
+    clock.advance(5000);
+    EXPECT_FALSE(endedBeforeTheBox);
+    EXPECT_TRUE(session.ended);
+    EXPECT_EQ(session.exitCode, 128 + SIGTERM);
 }
 
 }  // namespace

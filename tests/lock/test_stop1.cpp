@@ -12,6 +12,7 @@
 #include "app/Form1.h"
 #include "ui/Led.h"
 #include "lock/Stop1.h"
+#include "platform/Monitors.h"
 #include "platform/Timer.h"
 #include "settings/CryptString.h"
 #include "settings/Password.h"
@@ -107,11 +108,6 @@ TEST_F(LockScreen, AcceptsAtTheNextTickThenActivateUnlocksAndCounts) {
     settings::WriteSetting(settings::Xtimes, QStringLiteral("7"));
     settings::WriteSetting(settings::name1, QStringLiteral("True"));
     auto s = lockWith(QStringLiteral("30"));
-    main->hide();
-    main->Command8->show();
-    main->Command12->show();
-    main->LED1->setValue(false);
-    main->Label3->setText(QStringLiteral("0  seconds to system lock."));
 
     pressEnter(*s);
     clock.advance(1000);
@@ -132,17 +128,29 @@ TEST_F(LockScreen, AcceptsAtTheNextTickThenActivateUnlocksAndCounts) {
     EXPECT_FALSE(s->Timer2->isEnabled());
     EXPECT_TRUE(s->Timer3->isEnabled() == false);
 
+    // The owner hears of the unlock once the desktop is back and the lock
+    // screen gone, before the count is written.
+    struct Heard {
+        QStringList desktopEvents;
+        bool lockVisible;
+        QString count;
+    };
+    QList<Heard> heard;
+    QObject::connect(s.get(), &Stop1::Unlocked, [&] {
+        heard.append({desktop.events, s->isVisible(), setting(settings::Xtimes)});
+    });
     EXPECT_EQ(desktop.events, (QStringList{"hide", "saver on"}));
     s->Command1->click();
+    ASSERT_EQ(heard.size(), 1);
+    EXPECT_EQ(heard[0].desktopEvents, (QStringList{"hide", "saver on", "saver off", "show"}));
+    EXPECT_FALSE(heard[0].lockVisible);
+    EXPECT_EQ(heard[0].count, QStringLiteral("7"));
     EXPECT_EQ(desktop.events, (QStringList{"hide", "saver on", "saver off", "show"}));
     EXPECT_FALSE(s->isVisible());
-    EXPECT_TRUE(main->isVisible());
     EXPECT_EQ(setting(settings::Xtimes), QStringLiteral("8"));
     EXPECT_EQ(setting(settings::name1), QStringLiteral("False"));
-    EXPECT_EQ(main->Label3->text(), QStringLiteral("Idle..."));
-    EXPECT_FALSE(main->Command8->isVisibleTo(main.get()));
-    EXPECT_FALSE(main->Command12->isVisibleTo(main.get()));
-    EXPECT_TRUE(main->LED1->Value());
+    // The lock screen leaves the main window to its owner.
+    EXPECT_FALSE(main->isVisible());
 }
 
 TEST_F(LockScreen, FirstUnlockWithoutACountWritesOne) {
@@ -290,15 +298,104 @@ TEST_F(LockScreen, UnreadablePasswordRefusesToLockAndTakesNothing) {
     EXPECT_TRUE(boxes.shown[0].prompt.contains(QStringLiteral("cannot be read")));
 }
 
-TEST_F(LockScreen, DesktopThatCannotBeTakenIsNotCalledLocked) {
+// Which box a lock that could not be taken shows: the other program is only
+// blamed when another client held a grab to the end.
+struct RefusalCase {
+    bool supported;
+    platform::FailureReason reason;
+    const char* prompt;
+};
+class RefusedDesktop : public LockScreen, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RefusedDesktop, IsNotCalledLockedAndTheBoxSaysWhy) {
+    const RefusalCase& c = GetParam();
     desktop.refuse = true;
+    desktop.isSupported = c.supported;
+    desktop.failure = c.reason;
     Stop1 s(main.get());
     EXPECT_FALSE(s.Form_Load());
     EXPECT_FALSE(s.IsLocked);
     EXPECT_EQ(desktop.events, QStringList{"hide"});
     ASSERT_EQ(boxes.shown.size(), 1);
-    EXPECT_TRUE(boxes.shown[0].prompt.contains(QStringLiteral("NOT locked")));
+    EXPECT_EQ(boxes.shown[0].prompt, QString::fromLatin1(c.prompt));
+    EXPECT_EQ(boxes.shown[0].style, platform::vbExclamation);
 }
+
+const char* const kHeldElsewhere =
+    "KTVR could not take the keyboard and mouse from another program, so the system was NOT locked. Please try "
+    "again.";
+const char* const kNotTaken =
+    "KTVR could not take the keyboard and mouse, so the system was NOT locked. Please try again.";
+const char* const kNotX11 = "KTVR locks X11 desktops only, and this session is not one, so the system was NOT locked.";
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedDesktop,
+                         ::testing::Values(RefusalCase{true, platform::FailureReason::HeldByAnotherClient, kHeldElsewhere},
+                                           RefusalCase{true, platform::FailureReason::NotTaken, kNotTaken},
+                                           RefusalCase{true, platform::FailureReason::None, kNotTaken},
+                                           RefusalCase{false, platform::FailureReason::NotTaken, kNotX11},
+                                           RefusalCase{false, platform::FailureReason::HeldByAnotherClient, kNotX11}));
+
+// The window covers every monitor; its bands and controls all go on one.
+struct LayoutCase {
+    const char* name;
+    QList<platform::Monitor> monitors;
+    QPoint pointer;
+    QRect expected;  // the monitor holding the layout
+};
+class LockLayout : public LockScreen, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(LockLayout, CoversEveryMonitorAndLaysOutOnOne) {
+    const LayoutCase& c = GetParam();
+    monitors.list = c.monitors;
+    monitors.pointerAt = c.pointer;
+    platform::setMonitors(&monitors);
+    auto s = lockWith(QStringLiteral("30"));
+    QRect all;
+    for (const platform::Monitor& m : c.monitors) all |= m.geometry;
+    ASSERT_EQ(s->geometry(), all);
+
+    auto global = [&](QWidget* w) { return w->geometry().translated(s->geometry().topLeft()); };
+    const QRect m = c.expected;
+    EXPECT_EQ(global(s->Label3).topLeft(), m.topLeft());
+    EXPECT_EQ(global(s->Label3).width(), m.width());
+    EXPECT_EQ(global(s->Label5).bottomRight(), m.bottomRight());
+    EXPECT_EQ(global(s->Label5).width(), m.width());
+    EXPECT_EQ(global(s->Shape1).left(), m.left());
+    EXPECT_EQ(global(s->Shape2).right(), m.right());
+    for (QWidget* w : {static_cast<QWidget*>(s->Label3), static_cast<QWidget*>(s->Label5),
+                       static_cast<QWidget*>(s->Shape1), static_cast<QWidget*>(s->Shape2),
+                       static_cast<QWidget*>(s->Label6), static_cast<QWidget*>(s->Label4),
+                       static_cast<QWidget*>(s->Label1), static_cast<QWidget*>(s->Text1),
+                       static_cast<QWidget*>(s->Command1), static_cast<QWidget*>(s->Label2)})
+        EXPECT_TRUE(m.contains(global(w))) << qPrintable(w->objectName()) << " at " << global(w).x() << ","
+                                           << global(w).y();
+    // "Activate" at its place in the layout, centred on that monitor.
+    EXPECT_EQ(global(s->Command1).center(),
+              QPoint(m.x() + (m.width() - 809) / 2 + 208 + 184, m.y() + (m.height() - 609) / 2 + 296 + 12));
+    // "Password:" just left of its box, on the same line.
+    const QRect label = global(s->Label1), box = global(s->Text1);
+    EXPECT_LT(label.right(), box.left());
+    EXPECT_LE(box.left() - label.right(), 5);
+    EXPECT_TRUE(label.top() < box.bottom() && box.top() < label.bottom());
+}
+
+const QRect kLeft(0, 0, 1024, 768), kRight(1024, 0, 1280, 1024);
+INSTANTIATE_TEST_SUITE_P(
+    Monitors, LockLayout,
+    ::testing::Values(
+        LayoutCase{"One", {{kLeft, 1, true}}, QPoint(10, 10), kLeft},
+        LayoutCase{"PointerOnTheSecond", {{kLeft, 1, true}, {kRight, 1, false}}, QPoint(1500, 900), kRight},
+        LayoutCase{"PointerOnThePrimary", {{kLeft, 1, false}, {kRight, 1, true}}, QPoint(5, 700), kLeft},
+        LayoutCase{"PointerOffEveryMonitorGoesToThePrimary", {{kLeft, 1, false}, {kRight, 1, true}},
+                   QPoint(1000, 900), kRight},
+        LayoutCase{"NoPrimaryGoesToTheFirst", {{kRight, 1, false}, {kLeft, 1, false}}, QPoint(-1, -1), kRight},
+        LayoutCase{"LeftOfTheOrigin",
+                   {{QRect(-1280, -200, 1280, 1024), 1, false}, {kLeft, 1, true}},
+                   QPoint(-600, 0),
+                   QRect(-1280, -200, 1280, 1024)},
+        LayoutCase{"Stacked", {{kLeft, 1, true}, {QRect(0, 768, 1024, 768), 1, false}}, QPoint(500, 1000),
+                   QRect(0, 768, 1024, 768)}),
+    [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
 class ThrowingSpeech : public platform::SpeechService {
 public:

@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include "QtPrinters.h"
+#include "platform/Monitors.h"
 #include "platform/Session.h"
 #include "platform/Shell.h"
 #include "platform/Speech.h"
@@ -107,6 +108,22 @@ TEST(DesktopShell, OpensTheDocumentWithXdgOpenInTheGivenFolder) {
 TEST(DesktopShell, AProgramThatIsNotThereIsNotStarted) {
     EXPECT_FALSE(platform::shell().startProgram(QStringLiteral("/nonexistent/ktvr-no-such-program")));
     EXPECT_FALSE(platform::shell().startProgram(QString()));
+}
+
+// The area the lock window covers, in Qt's pixels and in the X server's.
+TEST(Monitors, CoveredAreaHoldsEveryMonitorInEitherUnit) {
+    using platform::Monitor;
+    using platform::Pixels;
+    const QList<Monitor> sideBySide{{QRect(0, 0, 1024, 768), 1, true}, {QRect(1024, 0, 1280, 1024), 1, false}};
+    EXPECT_EQ(platform::coveredArea(sideBySide), QRect(0, 0, 2304, 1024));
+    EXPECT_EQ(platform::coveredArea(sideBySide, Pixels::Device), QRect(0, 0, 2304, 1024));
+    const QList<Monitor> scaled{{QRect(0, 0, 960, 540), 2, true}};
+    EXPECT_EQ(platform::coveredArea(scaled), QRect(0, 0, 960, 540));
+    EXPECT_EQ(platform::coveredArea(scaled, Pixels::Device), QRect(0, 0, 1920, 1080));
+    const QList<Monitor> apart{{QRect(-1280, -200, 1280, 1024), 1, false}, {QRect(0, 0, 1024, 768), 1, true}};
+    EXPECT_EQ(platform::coveredArea(apart), QRect(-1280, -200, 2304, 1024));
+    EXPECT_TRUE(platform::coveredArea({}).isEmpty());
+    EXPECT_TRUE(platform::layoutMonitor({}, QPoint()).isEmpty());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "guard/Steps.h"
 #include "platform/LockDesktop.h"
 #include "platform/MessageBox.h"
+#include "platform/Monitors.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
@@ -55,6 +56,7 @@ void AppFixture::TearDown() {
     platform::setLockDesktop(nullptr);
     platform::setShell(nullptr);
     platform::setRegistry(nullptr);
+    platform::setMonitors(nullptr);
 }
 
 QString AppFixture::settingsPath() const { return settings::SettingsFilePath(); }

@@ -37,6 +37,7 @@ protected:
     FakeLockDesktop desktop;
     FakeShell shell;
     FakeRegistry registry;
+    FakeMonitors monitors;  // in use once a test calls platform::setMonitors(&monitors)
     QTemporaryDir folder;
 };
 

@@ -9,6 +9,7 @@
 
 #include "platform/LockDesktop.h"
 #include "platform/MessageBox.h"
+#include "platform/Monitors.h"
 #include "platform/Registry.h"
 #include "platform/Session.h"
 #include "platform/Shell.h"
@@ -89,6 +90,9 @@ class FakeLockDesktop : public platform::LockDesktop {
 public:
     bool hideDesktop(QWidget*) override {
         events.append(QStringLiteral("hide"));
+        // What happens while the desktop is taken: the real one lets the
+        // event loop turn while it waits for a grab.
+        if (onHide) onHide();
         if (refuse) return false;
         hidden = true;
         return true;
@@ -102,10 +106,26 @@ public:
         saverRunning = running;
     }
     bool engaged() const override { return hidden; }
-    bool refuse = false;
+    bool supported() const override { return isSupported; }
+    platform::FailureReason lastFailure() const override {
+        return refuse ? failure : platform::FailureReason::None;
+    }
+    bool refuse = false;  // hideDesktop() fails, for `failure`
+    platform::FailureReason failure = platform::FailureReason::HeldByAnotherClient;
+    bool isSupported = true;
+    std::function<void()> onHide;
     bool hidden = false;
     bool saverRunning = false;
     QStringList events;
+};
+
+// Monitors of a test's own, and the pointer somewhere on them.
+class FakeMonitors : public platform::MonitorService {
+public:
+    QList<platform::Monitor> monitors() override { return list; }
+    QPoint pointer() override { return pointerAt; }
+    QList<platform::Monitor> list;
+    QPoint pointerAt;
 };
 
 // Records what was opened and started; opens nothing.
