@@ -442,8 +442,9 @@ void X11LockCore::onWatchedEvent(void* message) {
 void X11LockCore::noticeUngrab(const void* message) {
     // Our grab ended without us (a popup's grab and ungrab on our connection,
     // the server's grab-breaking keys): take it back. The focus events of a
-    // keyboard grab's end go to the grab window (the root) and to the window
-    // with the focus, which may be another client's; the crossing events of a
+    // keyboard grab's end go to the grab window (the root, or beside a keeper
+    // the program's own grab window) and to the window with the focus, which
+    // may be another client's; the crossing events of a
     // pointer grab's end go to the window under the pointer, the lock window.
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     uint8_t mode = 0;
