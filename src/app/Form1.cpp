@@ -270,6 +270,8 @@ void Form1::Form_Load() {
 
     // 1. One copy per user and display.
     if (platform::session().previousInstanceRunning()) {
+        // A keeper started for this copy lets go of the desktop first.
+        if (platform::LockKeeper* keeper = platform::LockKeeper::instance()) keeper->unlocked();
         MsgBox(QStringLiteral("KTVR is already running, this copy will now terminate."), platform::vbExclamation,
                platform::kAlertTitle);
         platform::session().endProgram(0);

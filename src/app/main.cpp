@@ -1,71 +1,89 @@
 // ktvr: a screen lock for the desktop.
-#include <QtGlobal>
+//
+// This small entry loads no Qt. It starts the lock keeper first, and for a
+// start straight into the lock screen has it cover the desktop and take the
+// keyboard and pointer at once; then it loads the program proper
+// (libktvr-program.so beside it), whose start-up takes tens of milliseconds
+// more, and runs it. The lock screen takes the desktop over from the keeper.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdio>
-#include <cstdlib>
-
-#include "app/Application.h"
-#include "app/Form1.h"
-#include "app/Startup.h"
-#include "keeper/Protocol.h"
-#include "platform/EndSignals.h"
-#include "platform/LockKeeper.h"
-#include "platform/ProgramFolder.h"
-#include "platform/Session.h"
-#include "settings/Settings.h"
-
-#include <QDir>
-#include <QFileInfo>
 #include <cstring>
+#include <string>
+
+#include "app/Launch.h"
+#include "keeper/Protocol.h"
+#include "keeper/StoredPassword.h"
+#include "platform/KeeperProcess.h"
+#include "platform/StartChecks.h"
 
 namespace {
 
-QtMessageHandler g_qtMessages = nullptr;
-
-// Without a usable X display Qt gives up with advice that does not help
-// ("Reinstalling the application may fix this problem") and an abort: say
-// what is wrong instead, and end with a plain failure.
-void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtFatalMsg && message.contains(QStringLiteral("no Qt platform plugin could be initialized"))) {
-        std::fprintf(stderr,
-                     "ktvr: no X display could be opened (DISPLAY is \"%s\"). KTVR needs an X11 desktop.\n",
-                     qgetenv("DISPLAY").constData());
-        std::_Exit(1);
-    }
-    g_qtMessages(type, context, message);
+std::string ThisProgram() {
+    char path[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return {};
+    path[n] = '\0';
+    return path;
 }
 
-// Before Qt loads: the lock keeper is started, and for a start straight into
-// the lock screen it covers the desktop and takes keyboard and pointer at
-// once, so that nothing can be reached while Qt starts. The lock screen takes
-// them over when it is up.
-void startLockKeeper(bool lockedSwitch) {
-    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    if (program.isEmpty()) return;
-    platform::setProgramFolder(QFileInfo(program).absolutePath());
-    // Only for the one copy that will lock: a second copy must be able to
-    // show its message, and a safe-mode start its advice.
-    const bool hold = (lockedSwitch || (settings::IsSet(settings::ReadSetting(settings::Xchk1)) &&
-                                        platform::session().cleanBootMode() == 0)) &&
-                      !platform::session().previousInstanceRunning();
-    platform::LockKeeper::StartEarly(QFile::encodeName(program).toStdString(),
-                                     QFile::encodeName(settings::SettingsFilePath()).toStdString(), hold);
+// A keeper that started this program to take back its lock hands over its
+// socket in the environment; the variable goes, so nothing started later
+// sees it.
+int InheritedKeeperSocket() {
+    const char* text = std::getenv(keeper::kSocketVariable);
+    if (!text) return -1;
+    char* end = nullptr;
+    const long fd = std::strtol(text, &end, 10);
+    const bool valid = *text && !*end && fd >= 0 && fd <= INT_MAX && ::fcntl(int(fd), F_GETFD) >= 0;
+    ::unsetenv(keeper::kSocketVariable);
+    if (!valid) return -1;
+    ::fcntl(int(fd), F_SETFD, FD_CLOEXEC);
+    return int(fd);
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    g_qtMessages = qInstallMessageHandler(onQtMessage);
     bool lockedSwitch = false;
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], keeper::kLockedSwitch) == 0) lockedSwitch = true;
-    startLockKeeper(lockedSwitch);
-    app::Application application(argc, argv);
-    if (platform::LockKeeper* keeper = platform::LockKeeper::instance()) keeper->watch();
-    app::SetStartLocked(lockedSwitch || platform::LockKeeper::Relaunched());
-    app::PrepareApplication(application);
-    app::Form1 form;
-    // SIGTERM and its kind end the program, once it is unlocked.
-    platform::WatchEndSignals([&form](int signal) { form.EndRequested(signal); });
-    app::RunUntrapped([&form] { form.Form_Load(); });
-    return application.exec();
+    const std::string program = ThisProgram();
+    const std::string folder = platform::FolderOf(program);
+    const std::string settings = folder + "/ktvr.ini";
+
+    KtvrLaunch launch{-1, -1, 0, 0, lockedSwitch ? 1 : 0, program.c_str(), settings.c_str()};
+    launch.keeperSocket = InheritedKeeperSocket();
+    if (launch.keeperSocket >= 0) {
+        launch.relaunched = 1;
+        launch.keeperHolding = 1;
+        launch.startLocked = 1;
+    } else if (!program.empty()) {
+        const platform::KeeperProcess keeper = platform::StartKeeper(program, settings);
+        launch.keeperSocket = keeper.socket;
+        launch.keeperPid = keeper.pid;
+        // Only for the copy that will lock: a second copy must be able to
+        // show its message, and a rescue start its advice.
+        const bool hold = (lockedSwitch || (keeper::SettingIsTrue(settings.c_str(), "Xchk1") &&
+                                            !platform::RescueStart())) &&
+                          !platform::ClaimHeldElsewhere();
+        if (hold && keeper.socket >= 0 &&
+            ::send(keeper.socket, "hold", 4, MSG_NOSIGNAL) == 4)
+            launch.keeperHolding = 1;
+    }
+
+    const std::string library = folder + "/" KTVR_PROGRAM_LIBRARY;
+    void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    auto* entry = handle ? reinterpret_cast<decltype(&ktvr_program_main)>(::dlsym(handle, KTVR_PROGRAM_ENTRY))
+                         : nullptr;
+    if (!entry) {
+        std::fprintf(stderr, "ktvr: the program cannot be loaded (%s)\n", ::dlerror());
+        return 1;
+    }
+    return entry(argc, argv, &launch);
 }

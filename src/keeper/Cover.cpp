@@ -135,6 +135,8 @@ void Cover::show() {
     xcb_flush(c_);
 }
 
+void Cover::mapGrabWindow() { xcb_map_window(c_, grabWindow_); }
+
 void Cover::hide() {
     if (!shown_) return;
     shown_ = false;

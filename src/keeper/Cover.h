@@ -26,6 +26,8 @@ public:
     void setProgramWindows(std::uint32_t base, std::uint32_t mask);
 
     void show();
+    // The window the keeper's grabs are made on, mapped ahead of show().
+    void mapGrabWindow();
     void hide();
     bool shown() const { return shown_; }
 

@@ -219,10 +219,10 @@ bool SameName(Piece piece, Encoding e, const char* name) {
     return true;
 }
 
-// The first Xcryptpass key of the first [KTVR] section; a later section of
-// the same name is not looked at. Any line that starts with '[' once trimmed
-// is a section header, an empty "[]" too.
-bool FindValue(const char* text, std::size_t size, Encoding e, Piece* value) {
+// The first such key of the first [KTVR] section; a later section of the
+// same name is not looked at. Any line that starts with '[' once trimmed is a
+// section header, an empty "[]" too.
+bool FindValue(const char* text, std::size_t size, Encoding e, const char* key, Piece* value) {
     const char* p = text;
     const char* const end = text + size;
     bool inSection = false;
@@ -241,7 +241,7 @@ bool FindValue(const char* text, std::size_t size, Encoding e, Piece* value) {
         if (!inSection) continue;
         const char* eq = static_cast<const char*>(std::memchr(line.begin, '=', line.end - line.begin));
         if (!eq || *t.begin == ';') continue;
-        if (SameName({line.begin, eq}, e, "Xcryptpass")) {
+        if (SameName({line.begin, eq}, e, key)) {
             *value = {eq + 1, line.end};
             return true;
         }
@@ -357,20 +357,23 @@ StoredPassword::~StoredPassword() {
     sodium_memzero(value.data(), value.size());
 }
 
-StoredPassword ReadStoredPassword(const char* path) try {
-    StoredPassword result;  // Unreadable
-    if (!path) return result;
-    // A file that is not there at all (nor a link to nowhere) holds no
-    // password, as the program reads it.
+namespace {
+
+enum class ValueRead { Missing, Unreadable, Read };
+
+// The value of `key` in the file's [KTVR] section, as characters, trimmed and
+// cut as the program reads it.
+ValueRead ReadValue(const char* path, const char* key, char32_t* chars, std::size_t* count) {
+    *count = 0;
+    if (!path) return ValueRead::Unreadable;
+    // A file that is not there at all (nor a link to nowhere) holds nothing,
+    // as the program reads it.
     struct stat st {};
-    if (::stat(path, &st) != 0 && ::lstat(path, &st) != 0) {
-        result.form = PasswordForm::None;
-        return result;
-    }
+    if (::stat(path, &st) != 0 && ::lstat(path, &st) != 0) return ValueRead::Missing;
     // Links are followed, as the program follows them; a pipe or a folder is
     // refused without waiting on it.
     const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return result;
+    if (fd < 0) return ValueRead::Unreadable;
     WipedBuffer file;
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && file.allocate(kMaxSettingsFileBytes + 1);
     std::size_t size = 0;
@@ -382,7 +385,7 @@ StoredPassword ReadStoredPassword(const char* path) try {
         size += std::size_t(n);
     }
     ::close(fd);
-    if (!ok || size > kMaxSettingsFileBytes) return result;
+    if (!ok || size > kMaxSettingsFileBytes) return ValueRead::Unreadable;
 
     const char* text = file.data();
     std::size_t length = size;
@@ -393,18 +396,41 @@ StoredPassword ReadStoredPassword(const char* path) try {
         text += 3, length -= 3;
     } else if (size >= 2 && (std::memcmp(text, "\xFF\xFE", 2) == 0 || std::memcmp(text, "\xFE\xFF", 2) == 0)) {
         e = Encoding::Utf8;
-        if (!converted.allocate((size - 2) / 2 * 3 + 1)) return result;
+        if (!converted.allocate((size - 2) / 2 * 3 + 1)) return ValueRead::Unreadable;
         length = Utf16ToUtf8(text + 2, size - 2, text[0] == '\xFF', converted.data());
         text = converted.data();
     }
 
     Piece value{};
+    *count = FindValue(text, length, e, key, &value) ? TrimmedChars(value, e, chars, kMaxValueUnits) : 0;
+    return ValueRead::Read;
+}
+
+}  // namespace
+
+StoredPassword ReadStoredPassword(const char* path) try {
+    StoredPassword result;  // Unreadable
     WipedArray<char32_t, kMaxValueUnits> chars{};
-    const std::size_t n = FindValue(text, length, e, &value) ? TrimmedChars(value, e, chars.data(), kMaxValueUnits) : 0;
+    std::size_t n = 0;
+    switch (ReadValue(path, "Xcryptpass", chars.data(), &n)) {
+        case ValueRead::Missing: result.form = PasswordForm::None; return result;
+        case ValueRead::Unreadable: return result;
+        case ValueRead::Read: break;
+    }
     Classify(chars.data(), n, &result);
     return result;
 } catch (...) {
     return {};  // out of memory: nothing can be known
+}
+
+bool SettingIsTrue(const char* path, const char* key) try {
+    WipedArray<char32_t, kMaxValueUnits> chars{};
+    std::size_t n = 0;
+    if (ReadValue(path, key, chars.data(), &n) != ValueRead::Read) return false;
+    static const char32_t kTrue[] = {'T', 'r', 'u', 'e'};
+    return n == 4 && std::equal(chars.data(), chars.data() + 4, kTrue);
+} catch (...) {
+    return false;
 }
 
 bool PasswordMatches(const StoredPassword& stored, const char* typed, std::size_t length) {

@@ -26,6 +26,10 @@ inline constexpr std::size_t kMaxSettingsFileBytes = 1024 * 1024;
 // read gives Unreadable, never None.
 StoredPassword ReadStoredPassword(const char* path);
 
+// The [KTVR] `key` of the settings file at `path` reads exactly "True", as
+// the program reads it. A file that cannot be read gives false.
+bool SettingIsTrue(const char* path, const char* key);
+
 // The typed text (UTF-8) equals the password.
 bool PasswordMatches(const StoredPassword& stored, const char* typed, std::size_t length);
 

@@ -190,9 +190,12 @@ void Keeper::onMessage() {
         cover_.setProgramWindows(base, mask);
         cover_.show();
     } else if (std::strcmp(buffer, "hold") == 0) {
-        cover_.show();
+        // Keyboard and pointer first, the cover a moment later.
         state_ = State::Holding;
-        if (cover_.grab()) cover_.takeFocus();
+        cover_.mapGrabWindow();
+        cover_.grab();
+        cover_.show();
+        cover_.takeFocus();
     } else if (std::strcmp(buffer, "handover") == 0) {
         if (state_ == State::Holding) state_ = State::HandedOver;
         cover_.ungrab();

@@ -16,17 +16,13 @@
 #include <utility>
 
 #include "keeper/Protocol.h"
+#include "platform/KeeperProcess.h"
 
 namespace platform {
 namespace {
 
 LockKeeper* g_keeper = nullptr;
 bool g_relaunched = false;
-
-std::string folderOf(const std::string& file) {
-    const std::string::size_type slash = file.rfind('/');
-    return slash == std::string::npos ? std::string(".") : file.substr(0, slash);
-}
 
 }  // namespace
 
@@ -36,45 +32,12 @@ LockKeeper::LockKeeper(int socket, int pid, std::string program, std::string set
 LockKeeper* LockKeeper::instance() { return g_keeper; }
 bool LockKeeper::Relaunched() { return g_relaunched; }
 
-LockKeeper* LockKeeper::spawn(const std::string& program, const std::string& settings) {
-    int pair[2];
-    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return nullptr;
-    // Everything the child needs is made before the fork: after it, only
-    // calls that are safe in a copy of a threaded process.
-    const std::string keeper = folderOf(program) + "/" + keeper::kKeeperName;
-    const std::string fd = std::to_string(pair[1]);
-    const char* argv[] = {keeper.c_str(), fd.c_str(), program.c_str(), settings.c_str(), nullptr};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::fcntl(pair[1], F_SETFD, 0);
-        ::execv(argv[0], const_cast<char* const*>(argv));
-        _exit(127);
-    }
-    ::close(pair[1]);
-    if (pid < 0) {
-        ::close(pair[0]);
-        return nullptr;
-    }
-    return new LockKeeper(pair[0], pid, program, settings);
-}
-
-void LockKeeper::StartEarly(const std::string& program, const std::string& settingsFile, bool hold) {
-    if (g_keeper) return;
-    // Started by a keeper into a lock it holds: its socket is ours.
-    if (const char* inherited = std::getenv(keeper::kSocketVariable)) {
-        char* end = nullptr;
-        const long fd = std::strtol(inherited, &end, 10);
-        ::unsetenv(keeper::kSocketVariable);
-        if (*inherited && !*end && fd >= 0 && ::fcntl(int(fd), F_GETFD) >= 0) {
-            ::fcntl(int(fd), F_SETFD, FD_CLOEXEC);
-            g_keeper = new LockKeeper(int(fd), -1, program, settingsFile);
-            g_keeper->holding_ = true;
-            g_relaunched = true;
-            return;
-        }
-    }
-    g_keeper = spawn(program, settingsFile);
-    if (g_keeper && hold) g_keeper->hold();
+void LockKeeper::Adopt(int socket, int pid, bool holding, bool relaunched, const std::string& program,
+                       const std::string& settingsFile) {
+    if (g_keeper || socket < 0) return;
+    g_keeper = new LockKeeper(socket, pid, program, settingsFile);
+    g_keeper->holding_ = holding;
+    g_relaunched = relaunched;
 }
 
 bool LockKeeper::send(const char* text, int fd) {
@@ -197,11 +160,10 @@ void LockKeeper::replace() {
     socket_ = -1;
     if (pid_ > 0) ::waitpid(pid_, nullptr, WNOHANG);
     std::fprintf(stderr, "ktvr: the lock keeper ended; starting a new one\n");
-    LockKeeper* fresh = spawn(program_, settings_);
-    if (!fresh) return;
-    socket_ = std::exchange(fresh->socket_, -1);
-    pid_ = fresh->pid_;
-    delete fresh;
+    const KeeperProcess fresh = StartKeeper(program_, settings_);
+    if (fresh.socket < 0) return;
+    socket_ = fresh.socket;
+    pid_ = fresh.pid;
     coverWindow_ = grabWindow_ = 0;
     if (covered_) cover(base_, mask_);
     if (xConnection_ >= 0) locked(programGrab_, xConnection_);

@@ -11,11 +11,10 @@ namespace platform {
 
 class LockKeeper {
 public:
-    // Before Qt: adopts the keeper that started this program into its lock
-    // screen (its socket in the environment), or starts one. `hold`: the
-    // keeper covers the desktop and takes keyboard and pointer at once, for
-    // a start straight into the lock screen.
-    static void StartEarly(const std::string& program, const std::string& settingsFile, bool hold);
+    // Takes over the keeper the program's entry started, or the one that
+    // started this program (`relaunched`) into the lock it holds.
+    static void Adopt(int socket, int pid, bool holding, bool relaunched, const std::string& program,
+                      const std::string& settingsFile);
     // The program's keeper, or nullptr when none could be started.
     static LockKeeper* instance();
     // This program was started by a keeper into a lock that must hold.
@@ -45,7 +44,6 @@ public:
 
 private:
     LockKeeper(int socket, int pid, std::string program, std::string settings);
-    static LockKeeper* spawn(const std::string& program, const std::string& settings);
     void replace();
     bool send(const char* text, int fd = -1);
     // Waits up to `ms` for `answer`; other messages are taken in passing.

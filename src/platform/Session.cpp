@@ -1,5 +1,7 @@
 #include "platform/Session.h"
 
+#include "platform/StartChecks.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -17,13 +19,11 @@ namespace {
 // the lock when the process ends, however it ends, and two copies started at
 // the same moment cannot both get it.
 QString claimPath() {
-    QString display = NormalisedDisplay(qEnvironmentVariable("DISPLAY", QStringLiteral("none")));
-    for (QChar& c : display)
-        if (!c.isLetterOrNumber()) c = QLatin1Char('_');
     // The runtime folder belongs to the user alone, so no one else can hold
     // the claim in our name.
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return QDir(dir).filePath(QStringLiteral("ktvr-%1-%2.lock").arg(::getuid()).arg(display));
+    return QString::fromStdString(ClaimFileIn(QFile::encodeName(dir).toStdString(), ::getuid(),
+                                              qEnvironmentVariable("DISPLAY", QStringLiteral("none")).toStdString()));
 }
 
 class LinuxSession final : public SessionService {
@@ -68,31 +68,10 @@ SessionService* g_session = nullptr;
 }  // namespace
 
 QString NormalisedDisplay(const QString& display) {
-    // [host]:display[.screen]; every screen of a display is the one display,
-    // and the local host has several spellings.
-    const qsizetype colon = display.lastIndexOf(QLatin1Char(':'));
-    if (colon < 0) return display;
-    QString host = display.left(colon).toLower();
-    QString number = display.mid(colon + 1);
-    const qsizetype dot = number.indexOf(QLatin1Char('.'));
-    if (dot >= 0) number.truncate(dot);
-    if (host == QStringLiteral("unix") || host == QStringLiteral("localhost") || host == QStringLiteral("127.0.0.1"))
-        host.clear();
-    bool isNumber = false;
-    const uint n = number.toUInt(&isNumber);
-    return host + QLatin1Char(':') + (isNumber ? QString::number(n) : number);
+    return QString::fromStdString(NormalisedDisplayName(display.toStdString()));
 }
 
-int bootModeFromCommandLine(const QString& cmdline) {
-    static const QStringList rescue = {
-        QStringLiteral("single"), QStringLiteral("s"), QStringLiteral("S"), QStringLiteral("1"),
-        QStringLiteral("-s"), QStringLiteral("emergency"), QStringLiteral("rescue"), QStringLiteral("-b"),
-        QStringLiteral("systemd.unit=rescue.target"), QStringLiteral("systemd.unit=emergency.target"),
-        QStringLiteral("systemd.unit=runlevel1.target")};
-    for (const QString& word : cmdline.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        if (rescue.contains(word.trimmed())) return 1;
-    return 0;
-}
+int bootModeFromCommandLine(const QString& cmdline) { return BootModeOf(cmdline.toStdString()); }
 
 std::unique_ptr<SessionService> newDesktopSession() { return std::make_unique<LinuxSession>(); }
 

@@ -1,0 +1,48 @@
+// The program proper: loaded and run by the program's small entry (main.cpp)
+// once the lock keeper is started.
+#include <QtGlobal>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/Application.h"
+#include "app/Form1.h"
+#include "app/Startup.h"
+#include "app/Launch.h"
+#include "platform/EndSignals.h"
+#include "platform/LockKeeper.h"
+
+namespace {
+
+QtMessageHandler g_qtMessages = nullptr;
+
+// Without a usable X display Qt gives up with advice that does not help
+// ("Reinstalling the application may fix this problem") and an abort: say
+// what is wrong instead, and end with a plain failure.
+void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtFatalMsg && message.contains(QStringLiteral("no Qt platform plugin could be initialized"))) {
+        std::fprintf(stderr,
+                     "ktvr: no X display could be opened (DISPLAY is \"%s\"). KTVR needs an X11 desktop.\n",
+                     qgetenv("DISPLAY").constData());
+        std::_Exit(1);
+    }
+    g_qtMessages(type, context, message);
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int ktvr_program_main(int argc, char** argv,
+                                                                      const KtvrLaunch* launch) {
+    g_qtMessages = qInstallMessageHandler(onQtMessage);
+    if (launch->keeperSocket >= 0)
+        platform::LockKeeper::Adopt(launch->keeperSocket, launch->keeperPid, launch->keeperHolding != 0,
+                                    launch->relaunched != 0, launch->program, launch->settingsFile);
+    app::Application application(argc, argv);
+    if (platform::LockKeeper* keeper = platform::LockKeeper::instance()) keeper->watch();
+    app::SetStartLocked(launch->startLocked != 0);
+    app::PrepareApplication(application);
+    app::Form1 form;
+    // SIGTERM and its kind end the program, once it is unlocked.
+    platform::WatchEndSignals([&form](int signal) { form.EndRequested(signal); });
+    app::RunUntrapped([&form] { form.Form_Load(); });
+    return application.exec();
+}
