@@ -8,22 +8,6 @@ source "$here/lib.sh"
 
 keeper_of() { pgrep -f "^$prog/ktvr-keeper " | head -1; }
 relaunched() { pgrep -fx "$prog/ktvr --locked" | head -1; }
-lock_up() { visible "KTVR - Lock" && grabs_are taken; }
-
-# The watcher: until told to stop, it tries the grabs and looks for its own
-# magenta window (mapped before the lock, and left where it is) anywhere on
-# the screen.
-start_watch() {
-  rm -f "$work/stop" "$work/watch"
-  "$probe" watch "$work/stop" >"$work/watch" 2>>"$work/ktvr.log" &
-  watcher=$!
-  pids+=($watcher)
-}
-stop_watch() {
-  touch "$work/stop"
-  wait "$watcher" 2>/dev/null
-  echo "  watcher: $(cat "$work/watch")"
-}
 # The keeper has taken keyboard and pointer after the Nth end of a program.
 keeper_took_over() { [ "$(grep -c 'ended while locked; grabs held' "$work/ktvr.log")" -ge "$1" ]; }
 nothing_got_through() { grep -q '^grabbed=0 seen=0 rounds=[1-9]' "$work/watch"; }

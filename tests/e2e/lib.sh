@@ -122,6 +122,23 @@ stop_program() {
   wait "$ktvr" 2>/dev/null
 }
 
+lock_up() { visible "KTVR - Lock" && grabs_are taken; }
+
+# The watcher: a second client that, until told to stop, keeps trying to grab
+# keyboard and pointer and looks at every pixel of the screen for magenta,
+# the colour of the probe's windows (x_probe calm).
+start_watch() {
+  rm -f "$work/stop" "$work/watch"
+  "$probe" watch "$work/stop" >"$work/watch" 2>>"$work/ktvr.log" &
+  watcher=$!
+  pids+=($watcher)
+}
+stop_watch() {
+  touch "$work/stop"
+  wait "$watcher" 2>/dev/null
+  echo "  watcher: $(cat "$work/watch")"
+}
+
 # Types the password at the lock screen and presses "Activate".
 unlock_with() {
   xdotool key Return

@@ -58,20 +58,6 @@ monitor_holding() {
   return 1
 }
 
-lock_up() { visible "KTVR - Lock" && grabs_are taken; }
-# The watcher: until told to stop, it tries the grabs and looks for the
-# magenta windows anywhere on the screen.
-start_watch() {
-  rm -f "$work/stop" "$work/watch"
-  "$probe" watch "$work/stop" >"$work/watch" 2>>"$work/ktvr.log" &
-  watcher=$!
-  pids+=($watcher)
-}
-stop_watch() {
-  touch "$work/stop"
-  wait "$watcher" 2>/dev/null
-  echo "  watcher: $(cat "$work/watch")"
-}
 geometry_is() {  # WINDOW-NAME WIDTHxHEIGHT: at 0,0 with that size
   local g
   g=$(xdotool getwindowgeometry "$(window_of "$1")" 2>/dev/null)
