@@ -115,6 +115,24 @@ for _ in $(seq "$runs"); do
   sleep 0.5
 done
 
+# A client raising its window every 50 ms over a lock: how often it is the
+# topmost window shown, for the program and for i3lock.
+fresh
+setting Xchk1 True
+"$work/prog/ktvr" 2>/dev/null & pid=$!
+"$probe" waitmap "KTVR - Lock" >/dev/null
+sleep 1
+ontop_ours=$("$probe" raiser 10)
+stop $pid
+ontop_i3lock=
+if command -v i3lock >/dev/null; then
+  i3lock -n 2>/dev/null & pid=$!
+  sleep 1
+  ontop_i3lock=$("$probe" raiser 10)
+  kill -9 $pid 2>/dev/null; wait $pid 2>/dev/null
+fi
+percent() { sed 's/ontop=\([0-9]*\) samples=\([0-9]*\)/\1 \2/' <<<"$1" | awk '{printf "%.2f", $2 ? 100 * $1 / $2 : 0}'; }
+
 # An idle lock: 20 s of CPU and wakeups, then the peak memory.
 cpu=() xcpu=() cs=() peak=()
 for _ in $(seq 3); do
@@ -148,6 +166,8 @@ if [[ ${#i3lock_start[@]} -gt 0 ]]; then
 fi
 printf '%-52s %8s ms\n' "program killed while locked: kill to keeper's grab" "$(printf '%s\n' "${kill_gap[@]}" | median)"
 printf '%-52s %8s ms\n' "  of which: program's end seen to keeper's grab" "$(printf '%s\n' "${seen_gap[@]}" | median)"
+printf '%-52s %8s %%\n' "window raised every 50 ms seen on top of the lock" "$(percent "$ontop_ours")"
+[[ -n $ontop_i3lock ]] && printf '%-52s %8s %%\n' "  the same over i3lock -n" "$(percent "$ontop_i3lock")"
 printf '%-52s %8s MiB\n' "program resident memory while locked" "$(printf '%s\n' "${rss_program[@]}" | median)"
 printf '%-52s %8s MiB\n' "keeper resident memory while locked" "$(printf '%s\n' "${rss_keeper[@]}" | median)"
 printf '%-52s %8s ms\n' "program CPU per 20 s, locked and idle" "$(printf '%s\n' "${cpu[@]}" | median)"

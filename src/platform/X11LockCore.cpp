@@ -249,8 +249,11 @@ void X11LockCore::setWatchMasks(bool on) {
     // which sees the crossing events of the pointer grab's end.
     const uint32_t rootMask = on ? XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_FOCUS_CHANGE : 0;
     xcb_change_window_attributes(w, root_, XCB_CW_EVENT_MASK, &rootMask);
+    // Its own structure too: beside a keeper the lock window may live in the
+    // keeper's cover, where the root's events no longer tell of it.
     const uint32_t lockMask = on ? XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW |
-                                       XCB_EVENT_MASK_VISIBILITY_CHANGE | XCB_EVENT_MASK_FOCUS_CHANGE
+                                       XCB_EVENT_MASK_VISIBILITY_CHANGE | XCB_EVENT_MASK_FOCUS_CHANGE |
+                                       XCB_EVENT_MASK_STRUCTURE_NOTIFY
                                  : 0;
     if (lock_) xcb_change_window_attributes(w, lockWindow(), XCB_CW_EVENT_MASK, &lockMask);
     xcb_flush(w);
@@ -390,7 +393,8 @@ void X11LockCore::onWatchedEvent(void* message) {
             break;
         case XCB_CONFIGURE_NOTIFY: {
             auto* e = reinterpret_cast<xcb_configure_notify_event_t*>(event);
-            if (e->event != root_ || (e->window != lockWin && isLockWindow(e->window))) break;
+            if ((e->event != root_ && e->event != lockWin) || (e->window != lockWin && isLockWindow(e->window)))
+                break;
             if (e->window == lockWin) {
                 // Moved or resized by another client: back over every monitor.
                 const QRect all = coveredArea(monitors().monitors(), Pixels::Device);

@@ -14,6 +14,8 @@
 //   x_probe lower WID              puts WID under every other window
 //   x_probe close WID              sends WID the window manager's close request
 //   x_probe clickgrab X Y          clicks at X,Y; -> wall-clock ns of the click, then as waitgrab
+//   x_probe raiser SECONDS         a window raised again every 50 ms; each millisecond it looks
+//                                  whether any pixel of it shows; -> "ontop=N samples=M"
 //   x_probe calm NAME [X Y W H]    a magenta window over the whole screen (or at X,Y, W x H)
 //                                  that just stays
 //   x_probe watch FILE             until FILE exists: tries to grab keyboard and pointer and looks
@@ -376,6 +378,33 @@ Area areaFrom(int argc, char* argv[]) {
     return {std::atoi(argv[0]), std::atoi(argv[1]), std::atoi(argv[2]), std::atoi(argv[3])};
 }
 
+// How often a client that keeps raising itself is seen: any pixel of its
+// window (green, at the top left) on the screen.
+int raiser(Display* d, int seconds) {
+    Window w = makeWindow(d, "Raiser", false, true, 0x00FF00);
+    Window root = RootWindow(d, DefaultScreen(d));
+    long seen = 0, samples = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    auto nextRaise = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < end) {
+        if (std::chrono::steady_clock::now() >= nextRaise) {
+            XRaiseWindow(d, w);
+            nextRaise += std::chrono::milliseconds(50);
+        }
+        if (XImage* image = XGetImage(d, root, 0, 0, 160, 120, AllPlanes, ZPixmap)) {
+            bool green = false;
+            for (int y = 0; y < 120 && !green; y += 2)
+                for (int x = 0; x < 160 && !green; x += 2) green = (XGetPixel(image, x, y) & 0xFFFFFF) == 0x00FF00;
+            seen += green;
+            XDestroyImage(image);
+        }
+        ++samples;
+        pause(1);
+    }
+    std::printf("ontop=%ld samples=%ld\n", seen, samples);
+    return 0;
+}
+
 int main(int argc, char* argv[]) {
     Display* d = XOpenDisplay(nullptr);
     if (!d || argc < 2) {
@@ -399,6 +428,7 @@ int main(int argc, char* argv[]) {
     if (cmd == "close" && argc > 2) return askToClose(d, std::strtoul(argv[2], nullptr, 0));
     if (cmd == "clickgrab" && argc > 3) return clickGrab(d, std::atoi(argv[2]), std::atoi(argv[3]));
     if (cmd == "watch" && argc > 2) return watch(d, argv[2]);
+    if (cmd == "raiser" && argc > 2) return raiser(d, std::atoi(argv[2]));
     if (cmd == "grow" && argc > 3) return grow(d, std::atoi(argv[2]), std::atoi(argv[3]));
     if (cmd == "colour" && argc > 2) return colour(d, std::strtoul(argv[2], nullptr, 16), areaFrom(argc - 3, argv + 3));
     if (cmd == "calm" && argc > 2) {
