@@ -1,5 +1,6 @@
 #include "keeper/Cover.h"
 
+#include <xcb/composite.h>
 #include <xcb/randr.h>
 
 #include <cstdio>
@@ -53,8 +54,72 @@ bool Cover::open() {
                 blueMask_ = v.data->blue_mask;
             }
     findLargestScreen();
+    const xcb_query_extension_reply_t* composite = xcb_get_extension_data(c_, &xcb_composite_id);
+    if (composite && composite->present) {
+        Reply<xcb_composite_query_version_reply_t> v{
+            xcb_composite_query_version_reply(c_, xcb_composite_query_version(c_, 0, 3), nullptr)};
+        overlayAvailable_ = v && (v->major_version > 0 || v->minor_version >= 3);
+        static const char name[] = "_KTVR_COVER";
+        Reply<xcb_intern_atom_reply_t> atom{
+            xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, sizeof name - 1, name), nullptr)};
+        if (atom) coverAtom_ = atom->atom;
+    }
     create();
     return true;
+}
+
+// The cover goes into the overlay, and with it every window of the program
+// shown now or later: no other client's window can be raised above them.
+// Windows taken in go back to the root should the keeper end (its save-set).
+// The overlay is not among the root's children: the root's _KTVR_COVER
+// names the cover, for tools that look for the lock's windows.
+void Cover::enterOverlay() {
+    if (!overlayAvailable_ || overlay_ != XCB_NONE) return;
+    Reply<xcb_composite_get_overlay_window_reply_t> o{xcb_composite_get_overlay_window_reply(
+        c_, xcb_composite_get_overlay_window(c_, screen_->root), nullptr)};
+    if (!o) return;
+    overlay_ = o->overlay_win;
+    xcb_reparent_window(c_, cover_, overlay_, 0, 0);
+    if (coverAtom_ != XCB_NONE)
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, screen_->root, coverAtom_, XCB_ATOM_WINDOW, 32, 1, &cover_);
+    // The program's windows on the root, and in the overlay itself: there a
+    // keeper that ended before this one left them.
+    for (const xcb_window_t parent : {screen_->root, overlay_}) {
+        Reply<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c_, xcb_query_tree(c_, parent), nullptr)};
+        if (!tree) continue;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = 0, n = xcb_query_tree_children_length(tree.get()); i < n; ++i)
+            if (programWindow(children[i])) takeIn(children[i]);
+    }
+}
+
+void Cover::takeIn(xcb_window_t window) {
+    Reply<xcb_get_window_attributes_reply_t> a{
+        xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, window), nullptr)};
+    if (!a || a->map_state != XCB_MAP_STATE_VIEWABLE || a->_class == XCB_WINDOW_CLASS_INPUT_ONLY) return;
+    Reply<xcb_get_geometry_reply_t> g{xcb_get_geometry_reply(c_, xcb_get_geometry(c_, window), nullptr)};
+    if (!g) return;
+    xcb_change_save_set(c_, XCB_SET_MODE_INSERT, window);
+    xcb_reparent_window(c_, window, cover_, g->x, g->y);
+}
+
+// Back to the root: the program's windows still in the cover, the cover, and
+// the overlay given back.
+void Cover::leaveOverlay() {
+    if (overlay_ == XCB_NONE) return;
+    Reply<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c_, xcb_query_tree(c_, cover_), nullptr)};
+    if (tree) {
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = 0, n = xcb_query_tree_children_length(tree.get()); i < n; ++i) {
+            Reply<xcb_get_geometry_reply_t> g{xcb_get_geometry_reply(c_, xcb_get_geometry(c_, children[i]), nullptr)};
+            xcb_reparent_window(c_, children[i], screen_->root, g ? g->x : 0, g ? g->y : 0);
+            xcb_change_save_set(c_, XCB_SET_MODE_DELETE, children[i]);
+        }
+    }
+    if (coverAtom_ != XCB_NONE) xcb_delete_property(c_, screen_->root, coverAtom_);
+    xcb_reparent_window(c_, cover_, screen_->root, 0, 0);
+    xcb_composite_release_overlay_window(c_, screen_->root);
+    overlay_ = XCB_NONE;
 }
 
 void Cover::findLargestScreen() {
@@ -105,6 +170,12 @@ void Cover::create() {
                           XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, grabValues);
     }
     if (shown_) {
+        if (overlay_ != XCB_NONE) {
+            xcb_reparent_window(c_, cover_, overlay_, 0, 0);
+            if (coverAtom_ != XCB_NONE)
+                xcb_change_property(c_, XCB_PROP_MODE_REPLACE, screen_->root, coverAtom_, XCB_ATOM_WINDOW, 32, 1,
+                                    &cover_);
+        }
         xcb_map_window(c_, cover_);
         keepOnTop();
     }
@@ -130,6 +201,7 @@ void Cover::show() {
     }
     fitScreen();
     xcb_map_window(c_, grabWindow_);
+    enterOverlay();
     xcb_map_window(c_, cover_);
     keepOnTop();
     xcb_flush(c_);
@@ -144,6 +216,7 @@ void Cover::hide() {
     xcb_change_window_attributes(c_, screen_->root, XCB_CW_EVENT_MASK, &none);
     xcb_unmap_window(c_, cover_);
     xcb_unmap_window(c_, grabWindow_);
+    leaveOverlay();
     paint(Calm);
     xcb_flush(c_);
 }
@@ -246,6 +319,7 @@ void Cover::fitScreen() {
 // is sent while that holds, so two clients raising themselves cannot set the
 // keeper spinning on its own events.
 void Cover::keepOnTop() {
+    if (overlay_ != XCB_NONE) return;  // nothing can stand above the overlay
     Reply<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c_, xcb_query_tree(c_, screen_->root), nullptr)};
     if (!tree) return;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
@@ -294,7 +368,14 @@ void Cover::handle(xcb_generic_event_t* e) {
         case XCB_EXPOSE:
             if (reinterpret_cast<xcb_expose_event_t*>(e)->count == 0) drawMessage();
             break;
-        case XCB_MAP_NOTIFY:
+        case XCB_MAP_NOTIFY: {
+            auto* m = reinterpret_cast<xcb_map_notify_event_t*>(e);
+            // A window of the program shown on the root goes into the cover.
+            if (shown_ && overlay_ != XCB_NONE && m->event == screen_->root && programWindow(m->window))
+                takeIn(m->window);
+            if (shown_) keepOnTop();
+            break;
+        }
         case XCB_CIRCULATE_NOTIFY:
         case XCB_REPARENT_NOTIFY:
             if (shown_) keepOnTop();

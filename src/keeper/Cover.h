@@ -76,6 +76,14 @@ private:
     void fitScreen();
     void keepOnTop();
     void drawMessage();
+    // The composite overlay: above every window any client can raise. While
+    // shown, the cover lives in it and takes the program's windows in.
+    bool overlayAvailable_ = false;
+    xcb_window_t overlay_ = XCB_NONE;
+    xcb_atom_t coverAtom_ = XCB_NONE;
+    void enterOverlay();
+    void leaveOverlay();
+    void takeIn(xcb_window_t window);
     bool programWindow(xcb_window_t w) const { return mask_ && (w & ~mask_) == base_; }
     std::uint32_t pixel(std::uint8_t r, std::uint8_t g, std::uint8_t b) const;
 

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include <xcb/composite.h>
 #include <xcb/xcb.h>  // for xcb_grab_keyboard, xcb_grab_pointer, xcb_configure_window
 
 namespace platform {
@@ -187,6 +188,26 @@ void X11LockCore::retakeGrabs() {
     regrab_.start();
 }
 
+// The keeper keeps its cover, and the lock screen with it, in the composite
+// overlay, above every window another client can raise. The program holds
+// the overlay too while locked: should the keeper end, the overlay stays, and
+// the lock screen in it, until a new keeper takes it in again.
+void X11LockCore::holdOverlay(bool hold) {
+    xcb_connection_t* c = xcb(qt_);
+    if (hold == overlayHeld_) return;
+    const xcb_query_extension_reply_t* composite = xcb_get_extension_data(c, &xcb_composite_id);
+    if (!composite || !composite->present) return;
+    if (hold) {
+        Freed<xcb_composite_get_overlay_window_reply_t> o{
+            xcb_composite_get_overlay_window_reply(c, xcb_composite_get_overlay_window(c, root_), nullptr)};
+        overlayHeld_ = bool(o);
+    } else {
+        xcb_composite_release_overlay_window(c, root_);
+        xcb_flush(c);
+        overlayHeld_ = false;
+    }
+}
+
 uint32_t X11LockCore::grabTarget() const {
     // With a keeper, the grabs are made on a window of the program's own,
     // which the keeper can end them by; without one, on the root, which no
@@ -298,7 +319,10 @@ bool X11LockCore::hideDesktop(QWidget* lockScreen) {
         showGrabWindow(false);
         return false;
     }
-    if (keeper) keeper->locked(grabWindow_, xcb_get_file_descriptor(xcb(qt_)));
+    if (keeper) {
+        keeper->locked(grabWindow_, xcb_get_file_descriptor(xcb(qt_)));
+        holdOverlay(true);
+    }
     engaged_ = true;
     setWatchMasks(true);
     notifier_->setEnabled(true);
@@ -323,6 +347,7 @@ void X11LockCore::showDesktop() {
         for (QScreen* s : QGuiApplication::screens()) QObject::disconnect(s, nullptr, lock_, nullptr);
     // The keeper's cover goes first, the grabs last.
     if (LockKeeper* keeper = LockKeeper::instance()) keeper->unlocked();
+    holdOverlay(false);
     ungrabInput();
     showGrabWindow(false);
     lock_ = nullptr;

@@ -69,6 +69,7 @@ private:
     std::uint32_t grabTarget() const;
     void showGrabWindow(bool show);
     bool takeOverFromKeeper(std::uint32_t keeperGrabWindow);
+    void holdOverlay(bool hold);
 
     void* qt_;     // xcb_connection_t of Qt
     void* watch_;  // xcb_connection_t of the core
@@ -79,6 +80,7 @@ private:
     bool engaged_ = false;
     std::uint32_t grabWindow_ = 0;  // XCB_NONE until first needed
     bool grabWindowShown_ = false;
+    bool overlayHeld_ = false;
     bool grabbing_ = false;  // grabInput() waits for a grab; events are handled meanwhile
     int regrabTries_ = 0;
     // The answers to the last attempt at each grab; kNoReply when none came.

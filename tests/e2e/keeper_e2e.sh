@@ -112,11 +112,16 @@ end_program
 locked_program gives-up
 start_watch
 kill -9 "$ktvr"
+# Each program the keeper starts is killed as soon as it shows: a new one,
+# not the last one killed, which may still be on its way out.
+killed=$ktvr
+another_program() { local p; p=$(relaunched); [[ -n $p && $p != "$killed" ]]; }
 for round in 1 2; do
-  wait_for 15 relaunched && kill -9 "$(relaunched)"
+  wait_for 15 another_program && killed=$(relaunched) && kill -9 "$killed"
 done
 keeper_entry() { grep -q "the keeper takes the password" "$work/ktvr.log"; }
 check "three ends within ten seconds: the keeper takes the password" wait_for 10 keeper_entry
+keeper_entry || tail -20 "$work/ktvr.log"
 check "the keeper holds keyboard and pointer" wait_for 3 grabs_are taken
 check "no program is started any more" wait_for 3 test -z "$(relaunched)"
 xdotool type --delay 20 "wrong"

@@ -95,7 +95,7 @@ wait_for() {
     sleep 0.05
   done
 }
-window_of() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
+window_of() { "$probe" find "$1" 2>/dev/null; }
 visible() { [[ -n $(window_of "$1") ]]; }
 gone() { [[ -z $(window_of "$1") ]]; }
 grabs_are() { [[ $("$probe" grabs) == "keyboard=$1 pointer=$1" ]]; }

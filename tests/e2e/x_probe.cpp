@@ -16,6 +16,8 @@
 //   x_probe clickgrab X Y          clicks at X,Y; -> wall-clock ns of the click, then as waitgrab
 //   x_probe raiser SECONDS         a window raised again every 50 ms; each millisecond it looks
 //                                  whether any pixel of it shows; -> "ontop=N samples=M"
+//   x_probe find NAME              -> the id of a viewable window named NAME, the keeper's cover
+//                                  in the composite overlay included
 //   x_probe calm NAME [X Y W H]    a magenta window over the whole screen (or at X,Y, W x H)
 //                                  that just stays
 //   x_probe watch FILE             until FILE exists: tries to grab keyboard and pointer and looks
@@ -27,6 +29,7 @@
 //   x_probe grow W H               grows the screen to W x H and looks at its new part at once;
 //                                  -> "magenta=N", the magenta pixels seen there
 #include <X11/Xlib.h>  // for XGrabKeyboard, XQueryTree, XCreateSimpleWindow
+#include <X11/Xatom.h>  // for XA_WINDOW
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>  // for XTestFakeButtonEvent
 
@@ -154,7 +157,44 @@ Window topLevel(Display* d, Window w) {
     }
 }
 
+// The lock keeper's cover while it lives in the composite overlay, which is
+// not among the root's children: the root's _KTVR_COVER names it.
+Window keeperCover(Display* d) {
+    Atom property = XInternAtom(d, "_KTVR_COVER", True);
+    if (property == None) return None;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    Window cover = None;
+    if (XGetWindowProperty(d, RootWindow(d, DefaultScreen(d)), property, 0, 1, False, XA_WINDOW, &type, &format,
+                           &count, &left, &data) == Success &&
+        data && count == 1 && format == 32)
+        cover = Window(*reinterpret_cast<unsigned long*>(data));
+    if (data) XFree(data);
+    return cover;
+}
+
+bool insideCover(Display* d, Window w) {
+    const Window cover = keeperCover(d);
+    for (; cover != None && w != None;) {
+        if (w == cover) return true;
+        Window root, parent, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(d, w, &root, &parent, &children, &n)) return false;
+        if (children) XFree(children);
+        if (parent == root) return false;
+        w = parent;
+    }
+    return false;
+}
+
 int above(Display* d, Window a, Window b) {
+    // In the overlay is above every window of the root.
+    if (insideCover(d, a) && !insideCover(d, b)) {
+        std::printf("yes\n");
+        return 0;
+    }
     a = topLevel(d, a);
     b = topLevel(d, b);
     Window root, parent, *children = nullptr;
@@ -184,6 +224,33 @@ bool named(Display* d, Window w, const char* name) {
 }
 
 // Prints the wall-clock time (ns) at which a window named NAME is mapped.
+// The first viewable window named NAME, below the root or in the keeper's
+// cover; its id, in decimal as xdotool writes ids.
+Window findNamed(Display* d, Window under, const char* name) {
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, under, &root, &parent, &children, &n)) return None;
+    Window found = None;
+    for (unsigned i = n; i-- > 0 && found == None;) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+        found = named(d, children[i], name) ? children[i] : findNamed(d, children[i], name);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+int findWindow(Display* d, const char* name) {
+    Window w = findNamed(d, RootWindow(d, DefaultScreen(d)), name);
+    if (w == None) {
+        const Window cover = keeperCover(d);
+        if (cover != None) w = named(d, cover, name) ? cover : findNamed(d, cover, name);
+    }
+    if (w == None) return 1;
+    std::printf("%lu\n", w);
+    return 0;
+}
+
 int waitMap(Display* d, const char* name) {
     Window root = RootWindow(d, DefaultScreen(d));
     XSelectInput(d, root, SubstructureNotifyMask);
@@ -428,6 +495,7 @@ int main(int argc, char* argv[]) {
     if (cmd == "close" && argc > 2) return askToClose(d, std::strtoul(argv[2], nullptr, 0));
     if (cmd == "clickgrab" && argc > 3) return clickGrab(d, std::atoi(argv[2]), std::atoi(argv[3]));
     if (cmd == "watch" && argc > 2) return watch(d, argv[2]);
+    if (cmd == "find" && argc > 2) return findWindow(d, argv[2]);
     if (cmd == "raiser" && argc > 2) return raiser(d, std::atoi(argv[2]));
     if (cmd == "grow" && argc > 3) return grow(d, std::atoi(argv[2]), std::atoi(argv[3]));
     if (cmd == "colour" && argc > 2) return colour(d, std::strtoul(argv[2], nullptr, 16), areaFrom(argc - 3, argv + 3));
