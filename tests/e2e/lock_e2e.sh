@@ -61,6 +61,10 @@ map_over_lock overlay
 check "an override-redirect window mapped over the lock goes under it" wait_for 3 lock_above overlay
 map_over_lock plain
 check "an ordinary window raised over the lock goes under it" wait_for 3 lock_above plain
+# A client that raises its window every 50 ms, looked at every millisecond
+# for three seconds: not one of its pixels shows.
+raiser_never_seen() { [[ $("$probe" raiser 3) == ontop=0\ * ]]; }
+check "a window raised every 50 ms never shows over the lock" raiser_never_seen
 shot locked_after_intruders
 
 lock_viewable() { [ "$("$probe" mapstate "$lock")" = viewable ]; }

@@ -472,7 +472,11 @@ int raiser(Display* d, int seconds) {
     return 0;
 }
 
+// A window that is gone by the time it is asked about is no reason to stop.
+int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+
 int main(int argc, char* argv[]) {
+    XSetErrorHandler(ignoreErrors);
     Display* d = XOpenDisplay(nullptr);
     if (!d || argc < 2) {
         std::fprintf(stderr, "x_probe: no display or no command\n");
