@@ -69,7 +69,12 @@ int main(int argc, char* argv[]) {
         launch.keeperPid = keeper.pid;
         // Only for the copy that will lock: a second copy must be able to
         // show its message, and a rescue start its advice.
-        const bool hold = (lockedSwitch || (keeper::SettingIsTrue(settings.c_str(), "Xchk1") &&
+        // A Wayland session cannot be locked through X: nothing is held there.
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        const char* session = std::getenv("XDG_SESSION_TYPE");
+        const bool x11 = !(wayland && *wayland) && !(session && std::strcmp(session, "wayland") == 0);
+        const bool hold = x11 &&
+                          (lockedSwitch || (keeper::SettingIsTrue(settings.c_str(), "Xchk1") &&
                                             !platform::RescueStart())) &&
                           !platform::ClaimHeldElsewhere();
         if (hold && keeper.socket >= 0 &&

@@ -1,6 +1,7 @@
 #include "platform/MessageBox.h"
 
 #include "platform/LockDesktop.h"
+#include "platform/LockKeeper.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -12,6 +13,13 @@ namespace {
 class QtMessageBoxes final : public MessageBoxService {
 public:
     int show(const QString& prompt, int style, const QString& title) override {
+        // A box before the lock is up, while the keeper still holds keyboard
+        // and pointer for a locked start (a stored password that cannot be
+        // read, a refused lock): it could never be answered. The keeper lets
+        // go first; the start is no lock then.
+        if (!lockDesktop().engaged())
+            if (LockKeeper* keeper = LockKeeper::instance(); keeper && keeper->holding() && !LockKeeper::Relaunched())
+                keeper->unlocked();
         QWidget* owner = QApplication::activeModalWidget();
         if (!owner) owner = QApplication::activeWindow();
         QMessageBox box(owner);

@@ -138,5 +138,20 @@ check "the keeper ends after the unlock" wait_for 5 keeper_gone
 check "no key reached the other client" no_keys_reached_probe
 end_program
 
+# --- A locked start that turns out to be no lock: the keeper, which took the
+# desktop at once, lets go before the program's message, which can then be
+# answered.
+fresh_program unreadable
+set_setting Xchk1 True
+set_setting Xcryptpass '$argon2id$v=19$m=3072,t=24,p=1$damaged'
+start_program
+check "a stored password that cannot be read: the message shows" wait_for 10 visible "KTVR Alert"
+check "and nothing holds keyboard and pointer meanwhile" grabs_are free
+shot unreadable_at_locked_start
+xdotool key Return
+check "the message is answered, and the main window comes" wait_for 5 visible "KTVR - Main"
+check "no lock screen" gone "KTVR - Lock"
+stop_program
+
 echo "$passed passed, $failed failed"
 [[ $failed -eq 0 ]]
