@@ -61,10 +61,7 @@ bool LockKeeper::send(const char* text, int fd) {
 
 void LockKeeper::take(const char* message) {
     unsigned cover = 0, grab = 0;
-    if (std::sscanf(message, "hello %u %u", &cover, &grab) == 2) {
-        coverWindow_ = cover;
-        grabWindow_ = grab;
-    }
+    if (std::sscanf(message, "hello %u %u", &cover, &grab) == 2) grabWindow_ = grab;
 }
 
 bool LockKeeper::await(const char* answer, int ms) {
@@ -164,7 +161,7 @@ void LockKeeper::replace() {
     if (fresh.socket < 0) return;
     socket_ = fresh.socket;
     pid_ = fresh.pid;
-    coverWindow_ = grabWindow_ = 0;
+    grabWindow_ = 0;
     if (covered_) cover(base_, mask_);
     if (xConnection_ >= 0) locked(programGrab_, xConnection_);
     if (holding_) send("hold");

@@ -35,7 +35,6 @@ public:
     void hold();
     // The lock is over: the cover goes first. Waits for the keeper.
     void unlocked();
-    std::uint32_t coverWindow() const { return coverWindow_; }
     // The window the keeper's grabs are made on, once the keeper has said.
     std::uint32_t grabWindow(int waitMs = 0);
 
@@ -53,7 +52,7 @@ private:
     int socket_;
     int pid_;
     std::string program_, settings_;
-    std::uint32_t coverWindow_ = 0, grabWindow_ = 0;
+    std::uint32_t grabWindow_ = 0;
     std::uint32_t programGrab_ = 0;
     bool holding_ = false;
     // What a new keeper is told should this one end.

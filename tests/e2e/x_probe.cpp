@@ -146,15 +146,18 @@ int overlay(Display* d, const char* name, bool overrideRedirect, int ms) {
 }
 
 // The top-level ancestor (child of the root) of a window.
+// The window's parent; None for a child of the root or a window that is gone.
+Window parentOf(Display* d, Window w) {
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, w, &root, &parent, &children, &n)) return None;
+    if (children) XFree(children);
+    return parent == root ? None : parent;
+}
+
 Window topLevel(Display* d, Window w) {
-    for (;;) {
-        Window root, parent, *children = nullptr;
-        unsigned n = 0;
-        if (!XQueryTree(d, w, &root, &parent, &children, &n)) return w;
-        if (children) XFree(children);
-        if (parent == root) return w;
-        w = parent;
-    }
+    for (Window up; (up = parentOf(d, w)) != None;) w = up;
+    return w;
 }
 
 // The lock keeper's cover while it lives in the composite overlay, which is
@@ -177,15 +180,8 @@ Window keeperCover(Display* d) {
 
 bool insideCover(Display* d, Window w) {
     const Window cover = keeperCover(d);
-    for (; cover != None && w != None;) {
+    for (; cover != None && w != None; w = parentOf(d, w))
         if (w == cover) return true;
-        Window root, parent, *children = nullptr;
-        unsigned n = 0;
-        if (!XQueryTree(d, w, &root, &parent, &children, &n)) return false;
-        if (children) XFree(children);
-        if (parent == root) return false;
-        w = parent;
-    }
     return false;
 }
 
