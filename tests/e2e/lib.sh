@@ -156,11 +156,23 @@ unlock_with() {
     xdotool type --delay 15 "$1"
     wait_for 3 visible "KTVR Alert" && break
   done
-  visible "KTVR Alert" || return 1
+  if ! visible "KTVR Alert"; then
+    tell_unlock_failure
+    return 1
+  fi
   shot "${2:-accepted}"
   xdotool key Return
   wait_for 3 gone "KTVR Alert" || return 1
   click_activate
+}
+# What a failed unlock leaves to go on: where the keyboard's focus is, what
+# the lock screen shows, and the program's and keeper's last words.
+tell_unlock_failure() {
+  shot unlock_failed
+  echo "  no \"Password Accepted.\" box; focus on: $(xdotool getwindowfocus getwindowname 2>&1 | head -n 1)"
+  echo "  grabs: $("$probe" grabs 2>&1)"
+  [[ -f $work/ktvr.log ]] && tail -n 20 "$work/ktvr.log" | sed 's/^/  log: /'
+  return 0
 }
 # "Activate" sits at a fixed place of the layout (809x609), which is centred
 # on an area: the screen, or the monitor the lock screen shows it on
