@@ -361,11 +361,31 @@ void X11LockCore::coverScreens() {
     if (!all.isEmpty() && lock_->geometry() != all) lock_->setGeometry(all);
 }
 
+uint32_t X11LockCore::focusTarget() const {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != lock_ && modal->isVisible() && modal->internalWinId() != 0)
+        return uint32_t(modal->internalWinId());
+    return lockWindow();
+}
+
 void X11LockCore::takeFocus() {
     xcb_connection_t* w = xcb(watch_);
+    const uint32_t target = focusTarget();
+    if (target == XCB_NONE) return;
+    if (target != lockWindow()) {
+        // A box over the lock: beside a keeper it is moved into the keeper's
+        // cover, which unmaps it for a moment and drops its focus without a
+        // word to the root. Its own focus and map events tell of it.
+        if (target != box_) {
+            const uint32_t boxMask = XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+            xcb_change_window_attributes(w, target, XCB_CW_EVENT_MASK, &boxMask);
+            box_ = target;
+        }
+    }
     Freed<xcb_get_input_focus_reply_t> focus{xcb_get_input_focus_reply(w, xcb_get_input_focus(w), nullptr)};
-    if (focus && isLockWindow(focus->focus)) return;  // the lock screen or one of its boxes has it
-    xcb_set_input_focus(w, XCB_INPUT_FOCUS_POINTER_ROOT, lockWindow(), XCB_CURRENT_TIME);
+    if (focus && focus->focus == target) return;
+    // Refused while the window is not viewable; its map event brings us back.
+    xcb_set_input_focus(w, XCB_INPUT_FOCUS_POINTER_ROOT, target, XCB_CURRENT_TIME);
     xcb_flush(w);
 }
 
@@ -413,7 +433,7 @@ void X11LockCore::onWatchedEvent(void* message) {
     const uint32_t lockWin = lockWindow();
     switch (event->response_type & ~0x80) {
         case XCB_MAP_NOTIFY:
-            if (reinterpret_cast<xcb_map_notify_event_t*>(event)->window == lockWin) takeFocus();
+            if (isLockWindow(reinterpret_cast<xcb_map_notify_event_t*>(event)->window)) takeFocus();
             keepOnTop();
             break;
         case XCB_CONFIGURE_NOTIFY: {
@@ -455,13 +475,23 @@ void X11LockCore::onWatchedEvent(void* message) {
                 xcb_flush(w);
             }
             break;
-        case XCB_FOCUS_IN:
         case XCB_ENTER_NOTIFY:
         case XCB_LEAVE_NOTIFY: noticeUngrab(event); break;
+        case XCB_FOCUS_IN: {
+            noticeUngrab(event);
+            // The focus fell back to the root (or to the pointer's window).
+            auto* e = reinterpret_cast<xcb_focus_in_event_t*>(event);
+            if (e->mode == XCB_NOTIFY_MODE_NORMAL && e->event == root_) takeFocus();
+            break;
+        }
         case XCB_FOCUS_OUT: {
             noticeUngrab(event);
+            // The lock screen or a box over it lost the focus: wherever it
+            // went, the right one of ours takes it back.
             auto* e = reinterpret_cast<xcb_focus_out_event_t*>(event);
-            if (e->mode == XCB_NOTIFY_MODE_NORMAL && e->event == lockWin) takeFocus();
+            if (e->mode == XCB_NOTIFY_MODE_NORMAL && e->detail != XCB_NOTIFY_DETAIL_INFERIOR &&
+                (e->event == lockWin || e->event == box_ || isLockWindow(e->event)))
+                takeFocus();
             break;
         }
         default: break;
@@ -517,8 +547,7 @@ bool X11LockCore::filterKeyEvent(const QByteArray& eventType, void* message) {
     // window of the lock that should have them, and take the focus back.
     auto* e = reinterpret_cast<xcb_key_press_event_t*>(event);
     if (e->event != root_ && (grabWindow_ == XCB_NONE || e->event != grabWindow_)) return false;
-    QWidget* target = QApplication::activeModalWidget();
-    e->event = target ? uint32_t(target->winId()) : lockWindow();
+    e->event = focusTarget();
     takeFocus();
     return false;
 }

@@ -59,7 +59,10 @@ private:
     void onWatchedEvent(void* event);
     void keepOnTop();
     void coverScreens();
+    // Gives the keyboard's focus to the window that should have it: the top
+    // box shown over the lock, or else the lock screen.
     void takeFocus();
+    std::uint32_t focusTarget() const;
     std::uint32_t lockWindow() const;
     // The lock screen and the boxes shown over it: the only windows allowed
     // above the lock and to have the keyboard.
@@ -71,6 +74,7 @@ private:
     bool takeOverFromKeeper(std::uint32_t keeperGrabWindow);
     void holdOverlay(bool hold);
 
+    std::uint32_t box_ = 0;  // the last box over the lock whose focus is watched
     void* qt_;     // xcb_connection_t of Qt
     void* watch_;  // xcb_connection_t of the core
     std::uint32_t root_;

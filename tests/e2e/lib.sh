@@ -157,19 +157,23 @@ unlock_with() {
     wait_for 3 visible "KTVR Alert" && break
   done
   if ! visible "KTVR Alert"; then
-    tell_unlock_failure
+    tell_unlock_failure "no \"Password Accepted.\" box"
     return 1
   fi
   shot "${2:-accepted}"
   xdotool key Return
-  wait_for 3 gone "KTVR Alert" || return 1
+  if ! wait_for 3 gone "KTVR Alert"; then
+    tell_unlock_failure "the \"Password Accepted.\" box stays after Enter"
+    return 1
+  fi
   click_activate
 }
 # What a failed unlock leaves to go on: where the keyboard's focus is, what
 # the lock screen shows, and the program's and keeper's last words.
 tell_unlock_failure() {
   shot unlock_failed
-  echo "  no \"Password Accepted.\" box; focus on: $(xdotool getwindowfocus getwindowname 2>&1 | head -n 1)"
+  echo "  $1; focus on: $(xdotool getwindowfocus getwindowname 2>&1 | head -n 1)"
+  echo "  focus id $(xdotool getwindowfocus 2>&1 | head -n 1); lock $(window_of "KTVR - Lock"), box $(window_of "KTVR Alert"), cover $(window_of "KTVR - Cover")"
   echo "  grabs: $("$probe" grabs 2>&1)"
   [[ -f $work/ktvr.log ]] && tail -n 20 "$work/ktvr.log" | sed 's/^/  log: /'
   return 0
