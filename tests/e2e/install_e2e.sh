@@ -29,6 +29,8 @@ if ! id "$user" >/dev/null 2>&1; then
   made_user=1
 fi
 install_cleanup() {
+  local p
+  for p in $(pgrep -u "$user"); do kill -9 "$p"; done
   cleanup
   rm -rf "$prefix" "$home"
   ((made_user)) && userdel "$user" 2>/dev/null
@@ -77,12 +79,13 @@ snapshot() {
 snapshot >"$work/before"
 
 # --- The installed program, run by an ordinary user --------------------------
-as_user() {
-  setpriv --reuid="$(id -u "$user")" --regid="$(id -g "$user")" --init-groups \
-    env -i HOME="$home" DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$runtime" PATH=/usr/bin:/bin LANG=C.UTF-8 "$@"
-}
+# The user's own environment and nothing of root's: no XDG_CONFIG_HOME, so the
+# settings go to ~/.config; no session bus, and none started on the display.
+as_user=(setpriv --reuid="$(id -u "$user")" --regid="$(id -g "$user")" --init-groups
+  env -i HOME="$home" DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$runtime" PATH=/usr/bin:/bin LANG=C.UTF-8
+  DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent)
 prog=$home/.config/ktvr  # where setting() reads ktvr.ini: the user's own folder
-as_user "$prefix/bin/ktvr" >>"$work/ktvr.log" 2>&1 &
+"${as_user[@]}" "$prefix/bin/ktvr" >>"$work/ktvr.log" 2>&1 &
 ktvr=$!
 pids+=($ktvr)
 check "the installed program starts for the user" wait_for 15 visible "KTVR - Main"
@@ -119,7 +122,24 @@ check "the new password unlocks it" unlock_with tulip7 installed_accepted
 check "unlocked: the lock screen is gone" wait_for 5 gone "KTVR - Lock"
 check "keyboard and pointer are free after the unlock" grabs_are free
 check "the lock is counted in the user's settings file" [ "$(setting Xtimes)" = 1 ]
+
+# Killed while locked, the program is started again by its keeper, straight
+# into the lock screen: that start finds the same settings file.
+relaunched() { pgrep -u "$user" -fx "$program_dir/ktvr --locked" | head -1; }
+xdotool windowfocus --sync "$(window_of "KTVR - Main")" key ctrl+l
+wait_for 8 lock_up
+kill -KILL "$ktvr"
+check "killed while locked: the keeper starts the program again" wait_for 15 relaunched
+ktvr=$(relaunched)
+pids+=($ktvr)
+check "killed while locked: the lock screen is back" wait_for 15 lock_up
+check "killed while locked: the new password unlocks the new start" unlock_with tulip7 installed_relaunched_accepted
+check "killed while locked: unlocked" wait_for 5 gone "KTVR - Lock"
+check "both locks are counted in the user's settings file" [ "$(setting Xtimes)" = 2 ]
 stop_program
+none_of_the_users() { ! pgrep -u "$user" >/dev/null; }
+nothing_left() { wait_for 5 none_of_the_users && return 0; pgrep -u "$user" -a | sed 's/^/  left: /'; return 1; }
+check "no process of the user's is left" nothing_left
 
 # Root, who could write into the installed folder, keeps its files in its own
 # folder just the same.
