@@ -9,7 +9,7 @@ struct KtvrLaunch {
     int relaunched;     // started by the keeper to take back the lock it holds
     int startLocked;    // straight into the lock screen (--locked)
     const char* program;       // this program's file
-    const char* settingsFile;  // the settings file beside it
+    const char* settingsFile;  // the settings file: beside the program, or the user's own
 };
 
 // The program proper, in libktvr-program.so beside the program.

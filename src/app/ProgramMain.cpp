@@ -1,5 +1,7 @@
 // The program proper: loaded and run by the program's small entry (main.cpp)
 // once the lock keeper is started.
+#include <QFile>
+#include <QFileInfo>
 #include <QtGlobal>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include "app/Launch.h"
 #include "platform/EndSignals.h"
 #include "platform/LockKeeper.h"
+#include "platform/ProgramFolder.h"
 
 namespace {
 
@@ -37,6 +40,10 @@ extern "C" __attribute__((visibility("default"))) int ktvr_program_main(int argc
         platform::LockKeeper::Adopt(launch->keeperSocket, launch->keeperPid, launch->keeperHolding != 0,
                                     launch->relaunched != 0, launch->program, launch->settingsFile);
     app::Application application(argc, argv);
+    // The settings and reports go where the entry decided, beside the
+    // program or in the user's own folder.
+    if (launch->settingsFile && *launch->settingsFile)
+        platform::setUserFolder(QFileInfo(QFile::decodeName(launch->settingsFile)).absolutePath());
     if (platform::LockKeeper* keeper = platform::LockKeeper::instance()) keeper->watch();
     app::SetStartLocked(launch->startLocked != 0);
     app::PrepareApplication(application);

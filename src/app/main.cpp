@@ -19,6 +19,7 @@
 #include "app/Launch.h"
 #include "keeper/Protocol.h"
 #include "keeper/StoredPassword.h"
+#include "platform/FilesPlace.h"
 #include "platform/KeeperProcess.h"
 #include "platform/StartChecks.h"
 
@@ -55,7 +56,15 @@ int main(int argc, char* argv[]) {
         if (std::strcmp(argv[i], keeper::kLockedSwitch) == 0) lockedSwitch = true;
     const std::string program = ThisProgram();
     const std::string folder = platform::FolderOf(program);
-    const std::string settings = folder + "/ktvr.ini";
+    // Beside the program, or for an installed copy in the user's own folder:
+    // decided here once, for this process, the keeper and the program alike.
+    const platform::FilesPlace place = platform::FilesPlaceForThisRun(folder);
+    if (place.settingsFile.empty()) {
+        std::fprintf(stderr, "ktvr: %s.\n", place.problem.c_str());
+        return 1;
+    }
+    if (!place.problem.empty()) std::fprintf(stderr, "ktvr: %s.\n", place.problem.c_str());
+    const std::string& settings = place.settingsFile;
 
     KtvrLaunch launch{-1, -1, 0, 0, lockedSwitch ? 1 : 0, program.c_str(), settings.c_str()};
     launch.keeperSocket = InheritedKeeperSocket();

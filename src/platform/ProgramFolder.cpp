@@ -6,6 +6,7 @@
 namespace platform {
 namespace {
 QString g_folder;
+QString g_userFolder;
 }
 
 QString programFolder() { return g_folder.isEmpty() ? QCoreApplication::applicationDirPath() : g_folder; }
@@ -13,6 +14,12 @@ QString programFolder() { return g_folder.isEmpty() ? QCoreApplication::applicat
 void setProgramFolder(const QString& folder) { g_folder = folder; }
 
 QString programFile(const QString& name) { return QDir(programFolder()).filePath(name); }
+
+QString userFolder() { return g_userFolder.isEmpty() ? programFolder() : g_userFolder; }
+
+void setUserFolder(const QString& folder) { g_userFolder = folder; }
+
+QString userFile(const QString& name) { return QDir(userFolder()).filePath(name); }
 
 QString programFilePath() {
 #ifdef Q_OS_WIN

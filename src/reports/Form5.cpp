@@ -131,7 +131,7 @@ void Form5::Command2_Click() {
         if (Check1->isChecked()) extension = QStringLiteral(".txt");
     });
     // The name is the file's own: one that names a folder or climbs out of
-    // the program's folder writes nothing and opens nothing.
+    // the folder reports go to writes nothing and opens nothing.
     const QString name = Text1->text();
     if (name.contains(QLatin1Char('/')) || name.contains(QChar(0)) || name == QStringLiteral(".") ||
         name == QStringLiteral("..")) {
@@ -139,7 +139,7 @@ void Form5::Command2_Click() {
                                        "another name."));
         return;
     }
-    const QString path = platform::programFolder() + QStringLiteral("/") + name + extension;
+    const QString path = platform::userFolder() + QStringLiteral("/") + name + extension;
     // The whole report, or nothing: written beside the old file and put in
     // its place at the end. Lines end in CR LF, in the settings file's code
     // page. A file that cannot be written is not told; it is opened anyway.

@@ -10,7 +10,7 @@
 
 namespace settings {
 
-QString SettingsFilePath() { return platform::programFile(QStringLiteral("ktvr.ini")); }
+QString SettingsFilePath() { return platform::userFile(QStringLiteral("ktvr.ini")); }
 
 bool SettingsFileUnreadable() { return platform::ProfileFileUnreadable(SettingsFilePath()); }
 

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QAction>
 
@@ -117,6 +118,23 @@ TEST_F(Reports, EachReportReplacesTheFileAndTheWindowStaysAsItWas) {
     EXPECT_EQ(window->Text1->text(), QStringLiteral("report"));
     // No temporary file is left beside it.
     EXPECT_EQ(QDir(platform::programFolder()).entryList(QDir::Files), QStringList{QStringLiteral("report.txt")});
+}
+
+// An installed copy keeps its settings and reports in the user's own folder:
+// the report reads the settings there and is written there, not beside the program.
+TEST_F(Reports, WithAUsersFolderTheReportReadsAndWritesThere) {
+    QTemporaryDir user;
+    ASSERT_TRUE(user.isValid());
+    platform::setUserFolder(user.path());
+    writeSettings(QStringLiteral("[KTVR]\nXtimes=4\n"));
+    window->Option3->setChecked(true);
+    window->Command2->click();
+    QFile report(QDir(user.path()).filePath(QStringLiteral("report.txt")));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    EXPECT_EQ(report.readAll(), kHead + "The system has been locked 4 times.\r\n");
+    ASSERT_EQ(shell.opened.size(), 1);
+    EXPECT_EQ(shell.opened[0].document, report.fileName());
+    EXPECT_TRUE(QDir(platform::programFolder()).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
 }
 
 TEST_F(Reports, AnEmptyNameGivesAFileCalledByItsExtension) {

@@ -47,6 +47,7 @@ void AppFixture::TearDown() {
     guard::RemoveCrashGuard();
     guard::ClearErr();
     platform::setProgramFolder(QString());
+    platform::setUserFolder(QString());
     platform::setClock(nullptr);
     platform::setMessageBoxes(nullptr);
     platform::setSession(nullptr);
