@@ -58,6 +58,7 @@ fixed_size() {
 allowed() { value "$1" _NET_WM_ALLOWED_ACTIONS; }
 no_maximise_offered() { [[ $(allowed "$1") != *MAXIMIZE* ]]; }
 minimise_offered() { [[ $(allowed "$1") == *_NET_WM_ACTION_MINIMIZE* ]]; }
+not() { ! "$@"; }
 viewable() { [[ $("$probe" mapstate "$1") == viewable ]]; }
 iconic() { [[ $(xprop -id "$1" WM_STATE 2>/dev/null) == *"window state: Iconic"* ]]; }
 normal_state() { [[ $(xprop -id "$1" WM_STATE 2>/dev/null) == *"window state: Normal"* ]]; }
@@ -75,13 +76,17 @@ check_window() {  # NAME MIN (yes: the window has a minimise button)
   check "$wm: \"$name\": no maximise is offered" no_maximise_offered "$w"
   if [[ $min == yes ]]; then
     check "$wm: \"$name\": minimise is offered" minimise_offered "$w"
-  elif minimise_offered "$w"; then
-    # openbox offers minimise on every dialog, whatever the hints: the
-    # window must come straight back.
+  elif [[ $wm == openbox ]]; then
+    # openbox offers minimise on every dialog, whatever the hints (it minimises
+    # the owner with it): the window must come straight back.
+    check "$wm: \"$name\": minimise is offered all the same" minimise_offered "$w"
     xdotool windowminimize "$w"
     sleep 1
     check "$wm: \"$name\": a minimise request is taken back" normal_state "$w"
     check "$wm: \"$name\": ... and the window is shown again" viewable "$w"
+    check "$wm: \"$name\": ... and so is the main window" visible "KTVR - Main"
+  else
+    check "$wm: \"$name\": no minimise is offered" not minimise_offered "$w"
   fi
 }
 
