@@ -122,6 +122,8 @@ for wm in openbox xfwm4; do
   check "$wm runs" wm_is "$([[ $wm == openbox ]] && echo Openbox || echo Xfwm4)" || continue
   sleep 0.5  # the window manager takes the windows already there
   check_window "KTVR - Main" yes
+  check "$wm: the main window keeps its class" \
+    [ "$(value "$(window_of "KTVR - Main")" WM_CLASS)" = '"ktvr", "ktvr"' ]
   open_by_keys "KTVR - Password" ctrl+p && {
     shot "${wm}_password"
     check_window "KTVR - Password" no
