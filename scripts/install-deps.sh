@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6dbus6 qt6-qpa-plugins
   libsodium-dev libx11-dev libxcb1-dev libxkbcommon-x11-dev libxcb-randr0-dev libxcb-composite0-dev
-  libespeak-ng-dev espeak-ng-data libcanberra-dev
+  libespeak-ng-dev espeak-ng-data libcanberra-dev libpcaudio-dev libasound2-dev
   fonts-dejavu-core xdg-utils librsvg2-bin dpkg-dev)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(libgtest-dev libxtst-dev xvfb xdotool x11-utils xauth imagemagick

@@ -14,6 +14,7 @@
 #include "app/OpenDocument.h"
 #include "app/SoundCue.h"
 #include "ui/Twips.h"
+#include "ui/WindowFrame.h"
 #include "guard/Steps.h"
 #include "platform/MessageBox.h"
 #include "platform/Shell.h"
@@ -41,10 +42,8 @@ void SetStatusIdle() {
 }  // namespace
 
 frmAbout::frmAbout(QWidget* owner) : QDialog(owner) {
-    setWindowTitle(QStringLiteral("About KTVR"));
     // A fixed dialog frame: no minimise or maximise box, no size grip.
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    SetFrame(this, QStringLiteral("About KTVR"), TitleButtons::Close);
     setFixedSize(px(5730), px(3555));
     setFont(tahoma(9.75));
     paintBackground(this, kTeal);

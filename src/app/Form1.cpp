@@ -21,6 +21,7 @@
 #include "app/Startup.h"
 #include "ui/Led.h"
 #include "ui/Twips.h"
+#include "ui/WindowFrame.h"
 #include "guard/CrashGuard.h"
 #include "guard/Steps.h"
 #include "lock/Stop1.h"
@@ -52,10 +53,8 @@ Form1* Form1::instance() { return g_instance; }
 
 Form1::Form1(QWidget* parent) : QMainWindow(parent) {
     g_instance = this;
-    setWindowTitle(QStringLiteral("KTVR - Main"));
     // Minimise box, no maximise box.
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    SetFrame(this, QStringLiteral("KTVR - Main"), TitleButtons::MinimiseAndClose);
     QIcon icon;
     icon.addFile(QStringLiteral(":/pictures/ktvr32.xpm"));
     icon.addFile(QStringLiteral(":/pictures/ktvr16.xpm"));
@@ -64,6 +63,8 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent) {
     buildLayout();
     buildMenus();
     connectHandlers();
+    // The layout is fixed: a larger window would only show it in a corner.
+    FixToLayoutSize(this);
 }
 
 Form1::~Form1() {

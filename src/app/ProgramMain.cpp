@@ -10,6 +10,7 @@
 #include "app/Form1.h"
 #include "app/Startup.h"
 #include "app/Launch.h"
+#include "platform/AudioOutput.h"
 #include "platform/EndSignals.h"
 #include "platform/LockKeeper.h"
 #include "platform/ProgramFolder.h"
@@ -36,6 +37,8 @@ void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 extern "C" __attribute__((visibility("default"))) int ktvr_program_main(int argc, char** argv,
                                                                       const KtvrLaunch* launch) {
     g_qtMessages = qInstallMessageHandler(onQtMessage);
+    // Without a sound device the sound libraries would fill the terminal.
+    platform::QuietSoundLibraries();
     if (launch->keeperSocket >= 0)
         platform::LockKeeper::Adopt(launch->keeperSocket, launch->keeperPid, launch->keeperHolding != 0,
                                     launch->relaunched != 0, launch->program, launch->settingsFile);

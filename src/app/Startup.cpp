@@ -14,6 +14,9 @@ void SetStartLocked(bool locked) { g_startLocked = locked; }
 bool StartLocked() { return g_startLocked; }
 
 void PrepareApplication(QApplication& application) {
+    // The name gives the windows their class ("ktvr"). No display name is
+    // set: Qt would add it to every window's title, and each title must read
+    // exactly as the window gives it.
     application.setApplicationName(QStringLiteral("ktvr"));
     // The program lives in its tray icon: hiding the last window ends nothing.
     application.setQuitOnLastWindowClosed(false);

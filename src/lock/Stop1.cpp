@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "lock/LockLayout.h"
 #include "ui/Led.h"
 #include "ui/Twips.h"
 #include "guard/Steps.h"
@@ -29,11 +30,6 @@ using namespace ui;
 using settings::Str;
 using settings::Val;
 
-namespace {
-// The layout's own size; the window covers the screen and centres it.
-constexpr int kLayoutWidth = 12135;
-constexpr int kLayoutHeight = 9135;
-}  // namespace
 
 Stop1::Stop1(QWidget* owner) : QDialog(owner) {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -101,7 +97,12 @@ Stop1::Stop1(QWidget* owner) : QDialog(owner) {
     connect(qApp, &QApplication::focusChanged, this, [this] { PokeFocusTimers(); });
     connect(Command1, &QPushButton::clicked, this, [this] { guarded("Activate", [this] { Command1_Click(); }); });
 
-    resize(px(kLayoutWidth), px(kLayoutHeight));
+    for (QWidget* w : {static_cast<QWidget*>(Label3), static_cast<QWidget*>(Label5), static_cast<QWidget*>(Label6),
+                       static_cast<QWidget*>(Label4), static_cast<QWidget*>(Label1), static_cast<QWidget*>(Text1),
+                       static_cast<QWidget*>(Command1), static_cast<QWidget*>(Label2)})
+        designFonts_.push_back({w, w->font().pointSizeF()});
+
+    resize(px(kLayoutWidthTwips), px(kLayoutHeightTwips));
 }
 
 Stop1::~Stop1() {
@@ -123,23 +124,25 @@ void Stop1::LayOut() {
     QRect area = platform::layoutMonitor(m.monitors(), m.pointer()).translated(-geometry().topLeft());
     if (!area.intersects(rect())) area = rect();
     else area &= rect();
-    const int x = area.x(), y = area.y(), w = area.width(), h = area.height();
-    const int top = px(735), bottom = px(975), left = px(630), right = px(735);
-    Label3->setGeometry(x, y, w, top);
-    Label5->setGeometry(x, y + h - bottom, w, bottom);
-    Shape1->setGeometry(x, y + top, left, h - top - bottom);
-    Shape2->setGeometry(x + w - right, y + top, right, h - top - bottom);
+    const LockLayout layout(area);
+    Label3->setGeometry(layout.topBand());
+    Label5->setGeometry(layout.bottomBand());
+    Shape1->setGeometry(layout.leftBand());
+    Shape2->setGeometry(layout.rightBand());
     // The controls keep their places relative to the centre of that monitor.
-    const int dx = x + (w - px(kLayoutWidth)) / 2, dy = y + (h - px(kLayoutHeight)) / 2;
-    auto at = [dx, dy](QWidget* c, int l, int t, int cw, int ch) {
-        c->setGeometry(twipsRect(l, t, cw, ch).translated(dx, dy));
-    };
-    at(Label6, 2880, 840, 6135, 855);
-    at(Label4, 3120, 2880, 5535, 645);
-    at(Label1, 3120, 3675, 2220, 645);
-    at(Text1, 5400, 3675, 2700, 675);
-    at(Command1, 3120, 4440, 5535, 375);
-    at(Label2, 3120, 4920, 5535, 645);
+    Label6->setGeometry(layout.place(2880, 840, 6135, 855));
+    Label4->setGeometry(layout.place(3120, 2880, 5535, 645));
+    Label1->setGeometry(layout.place(3120, 3675, 2220, 645));
+    Text1->setGeometry(layout.place(5400, 3675, 2700, 675));
+    Command1->setGeometry(layout.place(3120, 4440, 5535, 375));
+    Label2->setGeometry(layout.place(3120, 4920, 5535, 645));
+    // Shrunk with the layout where it is shrunk, so that every text keeps to
+    // its place.
+    for (const DesignFont& f : designFonts_) {
+        QFont font = f.widget->font();
+        font.setPointSizeF(layout.points(f.points));
+        f.widget->setFont(font);
+    }
     // Where the desktop's substitute for Tahoma runs wider, "Password:" grows
     // to the left rather than losing its end against the box.
     const int need = Label1->fontMetrics().horizontalAdvance(Label1->text()) + 2;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "settings/Password.h"
 #include "settings/Secrets.h"
@@ -98,6 +99,12 @@ private:
     void guarded(const char* handler, const std::function<void()>& body);
 
     bool desktopTaken_ = false;
+    // Each text's font size as designed; the layout scales them.
+    struct DesignFont {
+        QWidget* widget;
+        double points;
+    };
+    std::vector<DesignFont> designFonts_;
     // The digest of the last text compared and its result: a hash check is
     // only redone when the typed text changed, and the text is not kept.
     settings::TextDigest digester_;

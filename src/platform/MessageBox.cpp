@@ -2,6 +2,7 @@
 
 #include "platform/LockDesktop.h"
 #include "platform/LockKeeper.h"
+#include "ui/WindowFrame.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -23,6 +24,8 @@ public:
         QWidget* owner = QApplication::activeModalWidget();
         if (!owner) owner = QApplication::activeWindow();
         QMessageBox box(owner);
+        // A close box only, whatever the style's default frame.
+        ui::SetFrame(&box, title, ui::TitleButtons::Close);
         // Over a lock the window manager has no say: the box stands above the
         // lock screen on its own, as the lock screen does.
         if (lockDesktop().engaged()) {
@@ -31,7 +34,6 @@ public:
             box.setTextInteractionFlags(Qt::NoTextInteraction);
             box.setContextMenuPolicy(Qt::NoContextMenu);
         }
-        box.setWindowTitle(title);
         box.setText(prompt);
         if (lockDesktop().engaged()) {
             // No title bar over the lock: the title heads the text instead,

@@ -4,6 +4,7 @@
 
 #include <canberra.h>  // for ca_context_play: event sounds through the desktop's sound server
 
+#include "platform/AudioOutput.h"
 #include "platform/Background.h"
 
 namespace platform {
@@ -26,10 +27,13 @@ private:
             rc = ca_context_play(context, 0, CA_PROP_MEDIA_FILENAME, file.constData(), CA_PROP_MEDIA_ROLE,
                                  "event", nullptr);
         if (rc != CA_SUCCESS)
-            ca_context_play(context, 0, CA_PROP_EVENT_ID, "bell", CA_PROP_MEDIA_ROLE, "event", nullptr);
+            rc = ca_context_play(context, 0, CA_PROP_EVENT_ID, "bell", CA_PROP_MEDIA_ROLE, "event", nullptr);
+        // Neither could be played: a missing device is worth one line.
+        if (rc != CA_SUCCESS && !AudioOutputAvailable()) TellNoAudioOutput();
     }
 
     static ca_context* open() {
+        QuietSoundLibraries();
         ca_context* c = nullptr;
         if (ca_context_create(&c) != CA_SUCCESS) return nullptr;
         ca_context_change_props(c, CA_PROP_APPLICATION_NAME, "KTVR", CA_PROP_APPLICATION_ID, "ktvr", nullptr);

@@ -1,7 +1,9 @@
 #include "platform/Speech.h"
 
 #include <espeak-ng/speak_lib.h>  // for espeak_Initialize, espeak_Synth
+#include <mutex>
 
+#include "platform/AudioOutput.h"
 #include "platform/Background.h"
 
 namespace platform {
@@ -10,14 +12,14 @@ namespace {
 class EspeakSpeech final : public SpeechService {
 public:
     void speak(const QString& text) override {
-        const QByteArray utf8 = text.toUtf8();
-        runInBackground([utf8] {
-            // Opening the audio device can fail or take its time: both happen on
-            // the worker, and a failure leaves the engine switched off.
-            static const bool ready = espeak_Initialize(AUDIO_OUTPUT_PLAYBACK, 0, nullptr, 0) > 0;
-            if (!ready) return;
-            espeak_Synth(utf8.constData(), utf8.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
-            espeak_Synchronize();
+        runInBackground([text] {
+            // The engine renders the text, and the program plays it: so the
+            // program, not the engine, decides what a missing audio device
+            // prints. Opening the device can fail or take its time: both
+            // happen on the worker.
+            int rate = 0;
+            const std::vector<short> samples = renderSpeech(text, &rate);
+            if (!samples.empty()) PlaySamples(samples.data(), samples.size(), rate);
         });
     }
 };
@@ -41,7 +43,10 @@ SpeechService& speech() {
 void setSpeech(SpeechService* service) { g_speech = service; }
 
 std::vector<short> renderSpeech(const QString& text, int* sampleRate) {
-    static const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
+    static std::mutex engine;
+    std::lock_guard<std::mutex> lock(engine);
+    // Without its data the engine would end the process unless told not to.
+    static const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
     std::vector<short> samples;
     if (rate <= 0) return samples;
     if (sampleRate) *sampleRate = rate;

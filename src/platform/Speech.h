@@ -17,8 +17,8 @@ SpeechService& speech();
 void setSpeech(SpeechService* service);  // nullptr restores the real one
 
 // The engine's rendering of `text` as 16-bit samples, with no audio device
-// involved; empty when the engine is missing. Shares the engine with speak(),
-// so a process uses one or the other.
+// involved; empty when the engine is missing. speak() plays what this gives;
+// both run on one thread at a time (the engine is not thread-safe).
 std::vector<short> renderSpeech(const QString& text, int* sampleRate = nullptr);
 
 }  // namespace platform

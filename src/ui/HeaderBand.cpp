@@ -8,14 +8,14 @@
 #include <QPushButton>
 
 #include "ui/Twips.h"
+#include "ui/WindowFrame.h"
 
 namespace ui {
 
 void SetUpSmallWindow(QDialog* window, const QString& caption, int widthTwips, int heightTwips) {
-    window->setWindowTitle(caption);
-    // A close box, no minimise or maximise box.
-    window->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                           Qt::WindowCloseButtonHint);
+    // A close box, no minimise or maximise box; the layout is fixed, and so
+    // is the window's size.
+    SetFrame(window, caption, TitleButtons::Close);
     window->setFixedSize(px(widthTwips), px(heightTwips));
     window->setFont(tahoma(9.75));
     paintBackground(window, kTeal);

@@ -43,10 +43,6 @@ constexpr int kFetchFailed = 35761;
 
 Form7::Form7(QWidget* owner) : QDialog(owner) {
     SetUpSmallWindow(this, QStringLiteral("KTVR - Check For Update"), 4650, 3165);
-    // A sizeable frame, opening at the window's own size.
-    setMinimumSize(0, 0);
-    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    resize(px(4650), px(3165));
     const HeaderBand header = BuildHeaderBand(this, QStringLiteral("Check for Update"), 4650);
     Shape1 = header.Shape1;
     Picture1 = header.Picture1;

@@ -424,4 +424,49 @@ TEST_F(LockScreen, DestroyedLockScreenGivesTheDesktopBack) {
     EXPECT_FALSE(desktop.hidden);
 }
 
+// Where the monitor is smaller than the layout (a small screen, or a desktop
+// scaled up), the layout shrinks with its fonts: every text is still whole,
+// in its place, and clear of the others.
+class SmallMonitor : public LockScreen, public ::testing::WithParamInterface<QRect> {};
+
+TEST_P(SmallMonitor, EveryTextStaysWholeAndApart) {
+    const QRect m = GetParam();
+    monitors.list = {{m, 1, true}};
+    monitors.pointerAt = m.center();
+    platform::setMonitors(&monitors);
+    auto s = lockWith(QStringLiteral("30"));
+    s->Label2->setText(QStringLiteral("30  seconds to enter a password."));
+    s->Label5->setText(QStringLiteral("Kestrovane System Lock"));
+
+    const QList<QLabel*> labels = {s->Label3, s->Label5, s->Label6, s->Label4, s->Label1, s->Label2};
+    for (QLabel* l : labels) {
+        const QRect room = l->contentsRect();
+        const int flags = int(l->alignment()) | (l->wordWrap() ? int(Qt::TextWordWrap) : 0);
+        const QRect needs = l->fontMetrics().boundingRect(room, flags, l->text());
+        EXPECT_TRUE(room.contains(needs)) << qPrintable(l->text()) << ": needs " << needs.width() << "x"
+                                          << needs.height() << ", has " << room.width() << "x" << room.height();
+        EXPECT_TRUE(m.contains(l->geometry())) << qPrintable(l->text());
+    }
+    // The button's caption and the password box's text fit their boxes.
+    EXPECT_LE(s->Command1->fontMetrics().height(), s->Command1->height());
+    EXPECT_LE(s->Text1->fontMetrics().height(), s->Text1->height());
+    // No control runs over another or over a band.
+    const QList<QWidget*> controls = {s->Label6, s->Label4, s->Label1, s->Text1, s->Command1, s->Label2};
+    const QList<QWidget*> bands = {s->Label3, s->Label5, s->Shape1, s->Shape2};
+    for (QWidget* a : controls) {
+        for (QWidget* b : controls)
+            if (a != b) EXPECT_FALSE(a->geometry().intersects(b->geometry()));
+        for (QWidget* band : bands) EXPECT_FALSE(a->geometry().intersects(band->geometry()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Monitors, SmallMonitor,
+                         ::testing::Values(QRect(0, 0, 640, 400),   // 1280x800 at scale 2
+                                           QRect(0, 0, 960, 540),   // 1920x1080 at scale 2
+                                           QRect(0, 0, 1024, 768),  // room enough
+                                           QRect(0, 0, 800, 480)),
+                         [](const ::testing::TestParamInfo<QRect>& info) {
+                             return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+                         });
+
 }  // namespace
