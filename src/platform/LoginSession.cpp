@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include <optional>
 #include <utility>
 
 namespace platform {
@@ -82,10 +83,12 @@ public:
 
     void setLockedHint(bool locked) override {
         if (!bus_.isConnected()) return;
-        QDBusMessage set = QDBusMessage::createMethodCall(kService, sessionPath_.isEmpty() ? kAutoSession : sessionPath_,
-                                                          kSession, QStringLiteral("SetLockedHint"));
-        set << locked;
-        bus_.asyncCall(set);
+        // While the session is being looked for, the flag waits for it.
+        if (findingSession_) {
+            pendingHint_ = locked;
+            return;
+        }
+        sendLockedHint(locked);
     }
 
 private slots:
@@ -100,6 +103,13 @@ private slots:
     }
 
 private:
+    void sendLockedHint(bool locked) {
+        QDBusMessage set = QDBusMessage::createMethodCall(kService, sessionPath_.isEmpty() ? kAutoSession : sessionPath_,
+                                                          kSession, QStringLiteral("SetLockedHint"));
+        set << locked;
+        bus_.asyncCall(set);
+    }
+
     // The bus itself names the sender of every message: one that is not the
     // present owner of the login manager's name is someone else's.
     bool fromLoginManager(const QDBusMessage& message) const {
@@ -114,14 +124,20 @@ private:
             ? QDBusMessage::createMethodCall(kService, kManagerPath, kManager, QStringLiteral("GetSessionByPID"))
                   << quint32(::getpid())
             : QDBusMessage::createMethodCall(kService, kManagerPath, kManager, QStringLiteral("GetSession")) << id;
+        findingSession_ = true;
         call(get, [this](const QDBusMessage& reply) {
-            if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1) return;
-            const QString path = qdbus_cast<QDBusObjectPath>(reply.arguments().at(0)).path();
-            if (path.isEmpty() || !sessionPath_.isEmpty()) return;
-            sessionPath_ = path;
-            bus_.connect(kService, sessionPath_, kSession, QStringLiteral("Lock"), this, SLOT(onLock(QDBusMessage)));
-            bus_.connect(kService, sessionPath_, kSession, QStringLiteral("Unlock"), this,
-                         SLOT(onUnlock(QDBusMessage)));
+            findingSession_ = false;
+            QString path;
+            if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1)
+                path = qdbus_cast<QDBusObjectPath>(reply.arguments().at(0)).path();
+            if (!path.isEmpty()) {
+                sessionPath_ = path;
+                bus_.connect(kService, sessionPath_, kSession, QStringLiteral("Lock"), this,
+                             SLOT(onLock(QDBusMessage)));
+                bus_.connect(kService, sessionPath_, kSession, QStringLiteral("Unlock"), this,
+                             SLOT(onUnlock(QDBusMessage)));
+            }
+            if (pendingHint_) sendLockedHint(*std::exchange(pendingHint_, std::nullopt));
         });
     }
 
@@ -139,6 +155,8 @@ private:
     bool watching_ = false;
     QString owner_;
     QString sessionPath_;
+    bool findingSession_ = false;
+    std::optional<bool> pendingHint_;  // asked for while the session was being looked for
     QDBusUnixFileDescriptor delay_;
     bool delayWanted_ = false;
     bool delayAsked_ = false;

@@ -121,6 +121,7 @@ ktvr=$!
 pids+=($ktvr)
 check "ktvr --lock with none running starts locked" wait_for 10 lock_up
 check "no main window during that locked start" gone "KTVR - Main"
+check "LockedHint is true during that locked start" wait_for 5 locked_hint true
 shot lock_request_started_locked
 check "the session is found by its process: its Unlock unlocks" eval 'session_unlock; wait_for 5 unlocked'
 check "LockedHint is false after that unlock" wait_for 5 locked_hint false
