@@ -26,6 +26,12 @@ login1 --object-path $manager --method org.freedesktop.DBus.Mock.AddSession c1 s
 login1 --object-path $manager --method org.freedesktop.DBus.Mock.AddMethod org.freedesktop.login1.Manager \
   GetSessionByPID u o "ret = '$session'" >/dev/null
 
+# "auto", the caller's own session, is session c1 too (the lock keeper uses it).
+login1 --object-path $manager --method org.freedesktop.DBus.Mock.AddObject $manager/session/auto \
+  org.freedesktop.login1.Session '{}' \
+  "[('SetLockedHint', 'b', '', 'objects[\"$session\"].UpdateProperties(\"org.freedesktop.login1.Session\", {\"LockedHint\": args[0]})')]" \
+  >/dev/null
+
 # What the login manager is sent and holds.
 emit() {  # emit PATH INTERFACE NAME SIGNATURE ARGS: from the login manager itself
   login1 --object-path "$1" --method org.freedesktop.DBus.Mock.EmitSignal "$2" "$3" "$4" "$5" >/dev/null
@@ -138,6 +144,18 @@ check "and unlocks" unlock_with marigold
 stop_program
 quiet_without_bus() { ! grep -qi -e dbus -e login1 "$work/ktvr.log"; }
 check "nothing about the bus on the terminal" quiet_without_bus
+
+# --- The display ends while locked: the session is locked no more -----------
+export DBUS_SYSTEM_BUS_ADDRESS=$(head -n 1 "$work/bus_address")
+export XDG_SESSION_ID=c1
+start_program
+wait_for 10 visible "KTVR - Main"
+session_lock
+check "locked once more" wait_for 5 lock_up
+wait_for 5 locked_hint true
+kill "${pids[0]}"  # the X server
+check "with the display gone the program ends" wait_for 10 not_running "$ktvr"
+check "and LockedHint is false" wait_for 5 locked_hint false
 
 echo "# $passed passed, $failed failed"
 [[ $failed -eq 0 ]]
