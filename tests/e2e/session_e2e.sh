@@ -71,8 +71,24 @@ check "a delay on sleep is held while unlocked" wait_for 5 delay_held
 
 # A Lock sent by anyone but the login manager, on the session's own path.
 gdbus emit --system --object-path $session --signal org.freedesktop.login1.Session.Lock >/dev/null
+# And one sent to the program's own connection alone, which no match rule filters.
+program_connection() {
+  local name
+  for name in $(gdbus call --system --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.ListNames | grep -o "':[0-9.]*'" | tr -d "'"); do
+    [[ $(gdbus call --system --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+      --method org.freedesktop.DBus.GetConnectionUnixProcessID "$name" 2>/dev/null) == "(uint32 $ktvr,)" ]] &&
+      echo "$name" && return 0
+  done
+  return 1
+}
+program_bus_name=$(program_connection)
+check "the program is on the system bus" [ -n "$program_bus_name" ]
+gdbus emit --system --dest "$program_bus_name" --object-path $session --signal org.freedesktop.login1.Session.Lock >/dev/null
+gdbus emit --system --dest "$program_bus_name" --object-path $manager \
+  --signal org.freedesktop.login1.Manager.PrepareForSleep true >/dev/null
 sleep 1
-check "a Lock from another sender is ignored" unlocked
+check "a Lock or PrepareForSleep from another sender is ignored" unlocked
 session_lock
 check "the session's Lock locks at once" wait_for 5 lock_up
 shot session_locked
