@@ -279,13 +279,13 @@ void Form1::Form_Load() {
         return;
     }
 
-    // This is the one copy: the session's lock requests are its to answer.
-    WatchSession();
-
     // 2. The crash guard.
     guard::InstallCrashGuard();
     // What an interrupted settings write left behind (this is the one copy).
     settings::RemoveStaleTemporaryCopies();
+    // The session's lock requests are the one copy's to answer, from now on:
+    // a locked start included.
+    WatchSession();
 
     // 3. Safe-mode test.
     const int bootMode = platform::session().cleanBootMode();
