@@ -107,7 +107,14 @@ private:
         QDBusMessage set = QDBusMessage::createMethodCall(kService, sessionPath_.isEmpty() ? kAutoSession : sessionPath_,
                                                           kSession, QStringLiteral("SetLockedHint"));
         set << locked;
-        bus_.asyncCall(set);
+        if (locked) {
+            bus_.asyncCall(set);
+            return;
+        }
+        // The end of a lock may be the last thing the program does before it
+        // ends (a request to end kept until the unlock): waited for, briefly,
+        // so that it is sure to have left.
+        bus_.call(set, QDBus::Block, 500);
     }
 
     // The bus itself names the sender of every message: one that is not the

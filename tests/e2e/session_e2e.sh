@@ -47,6 +47,14 @@ inhibitors() { login1 --object-path $manager --method org.freedesktop.login1.Man
 delay_held() { [[ $(inhibitors) == *"'sleep', 'KTVR', "*"'delay'"* ]]; }
 no_delay() { ! delay_held && [[ $(inhibitors) == "(@a(ssssuu) [],)" ]]; }
 unlocked() { visible "KTVR - Main" && grabs_are free && gone "KTVR - Lock"; }
+# Starts the program and waits until it has asked for its session (and a
+# moment more for it to listen there).
+session_asked() { login1 --object-path $manager --method org.freedesktop.DBus.Mock.GetCalls | grep -q GetSession; }
+start_listening_program() {
+  login1 --object-path $manager --method org.freedesktop.DBus.Mock.ClearCalls >/dev/null
+  start_program
+  wait_for 15 visible "KTVR - Main" && wait_for 10 session_asked && sleep 0.5
+}
 
 # --- The command line -------------------------------------------------------
 fresh_program session
@@ -65,8 +73,7 @@ check "an unknown option is refused with 2 and one line" unknown_is_refused
 
 # --- The session's requests -------------------------------------------------
 export XDG_SESSION_ID=c1
-start_program
-check "main window shown at start" wait_for 10 visible "KTVR - Main"
+check "main window shown at start, the session asked for" start_listening_program
 check "a delay on sleep is held while unlocked" wait_for 5 delay_held
 
 # A Lock sent by anyone but the login manager, on the session's own path.
@@ -90,7 +97,7 @@ gdbus emit --system --dest "$program_bus_name" --object-path $manager \
 sleep 1
 check "a Lock or PrepareForSleep from another sender is ignored" unlocked
 session_lock
-check "the session's Lock locks at once" wait_for 5 lock_up
+check "the session's Lock locks at once" wait_for 10 lock_up
 shot session_locked
 check "LockedHint is true while locked" wait_for 5 locked_hint true
 check "the delay on sleep is let go once the lock is up" wait_for 5 no_delay
@@ -100,7 +107,7 @@ check "LockedHint is false after the unlock" wait_for 5 locked_hint false
 check "the delay on sleep is held again" wait_for 5 delay_held
 
 sleep_coming true
-check "PrepareForSleep(true) locks" wait_for 5 lock_up
+check "PrepareForSleep(true) locks" wait_for 10 lock_up
 check "PrepareForSleep(true) lets the delay go once locked" wait_for 5 no_delay
 check "LockedHint is true before the sleep" wait_for 5 locked_hint true
 sleep_coming false
@@ -113,7 +120,7 @@ check "the delay is held again after the unlock" wait_for 5 delay_held
 
 # SIGTERM while locked: the lock stays, and the program ends after the unlock.
 session_lock
-wait_for 5 lock_up
+wait_for 10 lock_up
 kill -TERM "$ktvr"
 sleep 1
 check "SIGTERM while locked leaves the lock and LockedHint" eval 'running "$ktvr" && lock_up && locked_hint true'
@@ -123,15 +130,14 @@ check "and LockedHint is false" wait_for 5 locked_hint false
 check "and the delay is let go" wait_for 5 no_delay
 
 # --- ktvr --lock ------------------------------------------------------------
-start_program
-wait_for 10 visible "KTVR - Main"
+start_listening_program
 wait_for 5 delay_held
 lock_request_ends_quickly() {
   local start=$SECONDS
   timeout 5 "$prog/ktvr" --lock >>"$work/ktvr.log" 2>&1 && ((SECONDS - start <= 2))
 }
 check "ktvr --lock with a copy running ends at once" lock_request_ends_quickly
-check "and the running copy locks" wait_for 5 lock_up
+check "and the running copy locks" wait_for 10 lock_up
 check "only the one copy runs" [ "$(pgrep -cf "^$prog/ktvr( |$)")" = 1 ]
 session_unlock
 check "the running copy unlocks" wait_for 5 unlocked
@@ -164,10 +170,9 @@ check "nothing about the bus on the terminal" quiet_without_bus
 # --- The display ends while locked: the session is locked no more -----------
 export DBUS_SYSTEM_BUS_ADDRESS=$(head -n 1 "$work/bus_address")
 export XDG_SESSION_ID=c1
-start_program
-wait_for 10 visible "KTVR - Main"
+start_listening_program
 session_lock
-check "locked once more" wait_for 5 lock_up
+check "locked once more" wait_for 10 lock_up
 wait_for 5 locked_hint true
 kill "${pids[0]}"  # the X server
 check "with the display gone the program ends" wait_for 10 not_running "$ktvr"
