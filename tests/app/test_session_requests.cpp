@@ -218,4 +218,28 @@ TEST_F(SessionRequests, UnlockWhileTheLockIsBeingTakenIsNotHeard) {
     expectIdle();
 }
 
+// A start straight into the lock screen is the session's from the start: no
+// delay on sleep while it holds, and the session's Unlock is heard.
+class SessionRequestsAtStart : public AppFixture {};
+
+TEST_F(SessionRequestsAtStart, ALockedStartIsListenedToAndHoldsNoDelay) {
+    writeSettings(QStringLiteral("[KTVR]\nXchk1=True\nXtimepass=10\n"));
+    settings::StorePassword(QStringLiteral("tulip"));
+    bool delayWhileLocked = true;
+    auto ran = whenModal([&](QWidget* modal) {
+        ASSERT_NE(qobject_cast<lock::Stop1*>(modal), nullptr);
+        EXPECT_TRUE(login.watched);
+        delayWhileLocked = login.delayHeld;
+        login.unlock();
+    });
+    app::Form1 main;
+    main.Form_Load();
+    EXPECT_TRUE(*ran);
+    EXPECT_FALSE(delayWhileLocked);
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_FALSE(desktop.hidden);
+    EXPECT_TRUE(login.delayHeld);
+    EXPECT_EQ(setting(settings::Xtimes), QStringLiteral("1"));
+}
+
 }  // namespace
