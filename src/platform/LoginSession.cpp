@@ -27,7 +27,8 @@ const QString kSession = QStringLiteral("org.freedesktop.login1.Session");
 // session's own path is known.
 const QString kAutoSession = QStringLiteral("/org/freedesktop/login1/session/auto");
 
-// logind on the system bus. Every call is asynchronous: a slow or missing
+// logind on the system bus. Every call but the end of LockedHint is
+// asynchronous, and that one waits half a second at most: a slow or missing
 // login manager never holds up the program.
 class Logind final : public QObject, public LoginSession {
     Q_OBJECT
@@ -46,7 +47,8 @@ public:
                                             QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"))
                  << kService,
              [this](const QDBusMessage& reply) {
-                 if (reply.arguments().size() == 1) owner_ = reply.arguments().at(0).toString();
+                 if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1)
+                     owner_ = reply.arguments().at(0).toString();
              });
         bus_.connect(kService, kManagerPath, kManager, QStringLiteral("PrepareForSleep"), this,
                      SLOT(onPrepareForSleep(bool, QDBusMessage)));
@@ -78,8 +80,6 @@ public:
             if (delayWanted_) delay_ = fd;
         });
     }
-
-    bool sleepDelayWanted() const override { return delayWanted_; }
 
     void setLockedHint(bool locked) override {
         if (!bus_.isConnected()) return;

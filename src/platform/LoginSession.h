@@ -21,8 +21,6 @@ public:
     // Holds (or lets go of) a delay on the machine's sleep, so that the lock
     // can be put up before it sleeps.
     virtual void holdSleepDelay(bool hold) = 0;
-    // True while the delay is held, or asked for and not yet refused.
-    virtual bool sleepDelayWanted() const = 0;
     // Tells the login manager whether the session is locked (LockedHint).
     virtual void setLockedHint(bool locked) = 0;
 };

@@ -135,7 +135,6 @@ public:
         if (hold != delayHeld) events.append(hold ? QStringLiteral("delay held") : QStringLiteral("delay released"));
         delayHeld = hold;
     }
-    bool sleepDelayWanted() const override { return delayHeld; }
     void setLockedHint(bool locked) override {
         events.append(locked ? QStringLiteral("hint on") : QStringLiteral("hint off"));
         lockedHint = locked;
