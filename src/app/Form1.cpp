@@ -459,6 +459,9 @@ void Form1::LockRequested() {
 }
 
 void Form1::UnlockRequested() {
+    // The login manager sends it for `loginctl unlock-session`, allowed to the
+    // session's own user and to administrators: nobody at the locked screen
+    // can send it, as desktop lockers that honour it also rely on.
     // Only a lock that is up: one still being taken goes on.
     if (lockScreen_ && platform::lockDesktop().engaged()) lockScreen_->Command1_Click();
 }
