@@ -29,6 +29,7 @@
 #include "platform/Faults.h"
 #include "platform/LockDesktop.h"
 #include "platform/LockKeeper.h"
+#include "platform/LoginSession.h"
 #include "platform/MessageBox.h"
 #include "platform/Session.h"
 #include "platform/Timer.h"
@@ -283,6 +284,9 @@ void Form1::Form_Load() {
     guard::InstallCrashGuard();
     // What an interrupted settings write left behind (this is the one copy).
     settings::RemoveStaleTemporaryCopies();
+    // The session's lock requests are the one copy's to answer, from now on:
+    // a locked start included.
+    WatchSession();
 
     // 3. Safe-mode test.
     const int bootMode = platform::session().cleanBootMode();
@@ -404,6 +408,9 @@ bool Form1::ShowLockScreen() {
         locked = screen->Form_Load();
     }
     if (locked) {
+        // The lock is up: the machine may sleep now.
+        lockScreen_ = screen.get();
+        UpdateSleepDelay();
         // A fault outside every handler while the lock screen runs is never
         // taken back to a step begun before it: that would leave its event
         // loop half-run.
@@ -414,12 +421,57 @@ bool Form1::ShowLockScreen() {
         // events are handled here until then.
         while (Locked()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
+    lockScreen_ = nullptr;
     screen.reset();
     if (!locked) ReturnToIdle();
+    UpdateSleepDelay();
     // What asked the program to end while it was locked ends it now.
     if (pendingEnd_ >= 0 && !Locked()) ShutDown(std::exchange(pendingEnd_, -1));
     QTimer::singleShot(0, this, &Form1::PrepareLockScreen);
     return locked;
+}
+
+void Form1::WatchSession() {
+    sessionWatched_ = true;
+    platform::LoginSession::Handlers handlers;
+    handlers.lock = [this] { LockRequested(); };
+    handlers.unlock = [this] { UnlockRequested(); };
+    handlers.prepareForSleep = [this](bool start) { SleepComing(start); };
+    platform::loginSession().watch(std::move(handlers));
+    platform::session().watchLockRequests([this] { LockRequested(); });
+    UpdateSleepDelay();
+}
+
+void Form1::UpdateSleepDelay() {
+    if (!sessionWatched_) return;
+    platform::loginSession().holdSleepDelay(!sleeping_ && !Locked());
+}
+
+void Form1::LockRequested() {
+    if (Locked()) return;
+    // An exit countdown gives way to the lock: it would otherwise count on
+    // below zero under the lock, and end the program after the unlock.
+    Step([this] { Timer2->setEnabled(false); });
+    Step([this] { Command9->hide(); });
+    Step([this] { Command10->hide(); });
+    // As the countdown's "Lock" does; a countdown running stops, and the
+    // program's menus close before the lock is taken.
+    Command12_Click();
+}
+
+void Form1::UnlockRequested() {
+    // The login manager sends it for `loginctl unlock-session`, allowed to the
+    // session's own user and to administrators: nobody at the locked screen
+    // can send it, as desktop lockers that honour it also rely on.
+    // Only a lock that is up: one still being taken goes on.
+    if (lockScreen_ && platform::lockDesktop().engaged()) lockScreen_->Command1_Click();
+}
+
+void Form1::SleepComing(bool start) {
+    sleeping_ = start;
+    if (start) LockRequested();
+    // Up, or impossible: either way the delay has served.
+    UpdateSleepDelay();
 }
 
 void Form1::CloseMenus() {

@@ -171,6 +171,17 @@ public:
     // The lock screen holds the desktop.
     static bool Locked();
 
+    // The login manager asks for the session to be locked (a desktop's lock
+    // command, an idle or lid policy), or another start of the program does
+    // (ktvr --lock): the lock screen comes at once, as by the countdown's
+    // "Lock". Nothing when locked already or while a lock is being taken.
+    void LockRequested();
+    // The login manager asks for the session to be unlocked (only an
+    // administrator may): the lock screen ends as by "Activate".
+    void UnlockRequested();
+    // The machine is about to sleep (true) or has woken up (false).
+    void SleepComing(bool start);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -199,6 +210,15 @@ private:
     // Fits the status line between "Status:" and the buttons shown beside it.
     void LayoutStatusLine();
 
+    // Listens to the login manager and to other starts of the program; from
+    // then on a delay on sleep is held whenever the program is unlocked.
+    void WatchSession();
+    // Holds the delay on sleep while unlocked and awake, lets go of it otherwise.
+    void UpdateSleepDelay();
+
+    bool sessionWatched_ = false;
+    bool sleeping_ = false;  // between the news of a sleep and the wake-up
+    lock::Stop1* lockScreen_ = nullptr;  // the lock screen while it holds the desktop
     bool trayBusy_ = false;   // a tray event is being acted on
     bool popupOpen_ = false;  // mnupopup runs inside Form_MouseMove
     int pendingEnd_ = -1;     // exit code of an end asked for while locked

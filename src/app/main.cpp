@@ -21,6 +21,7 @@
 #include "keeper/StoredPassword.h"
 #include "platform/FilesPlace.h"
 #include "platform/KeeperProcess.h"
+#include "platform/LockRequest.h"
 #include "platform/StartChecks.h"
 
 namespace {
@@ -48,12 +49,63 @@ int InheritedKeeperSocket() {
     return int(fd);
 }
 
+const char kUsage[] =
+    "Usage: ktvr [--locked | --lock]\n"
+    "KTVR locks the X11 desktop until its password is typed.\n"
+    "\n"
+    "  --locked    start straight into the lock screen\n"
+    "  --lock      have the running copy lock at once, or start locked when none runs\n"
+    "  --help      show this help and end\n"
+    "  --version   show the program's version and end\n";
+
+// The running copy has the lock request; or, with none, this start goes on
+// into the lock screen. A copy that is still starting is given a few seconds
+// to open its socket.
+bool LockedByRunningCopy() {
+    const std::string socket = platform::LockRequestSocket();
+    if (socket.empty()) return false;
+    for (int tries = 0;; ++tries) {
+        switch (platform::SendLockRequest(socket, 3000)) {
+            case platform::LockRequestResult::Done: return true;
+            case platform::LockRequestResult::NoAnswer:
+                std::fprintf(stderr, "ktvr: the running copy did not answer the lock request\n");
+                std::exit(1);
+            case platform::LockRequestResult::NoCopy: break;
+        }
+        if (!platform::ClaimHeldElsewhere()) return false;
+        if (tries == 50) {
+            std::fprintf(stderr, "ktvr: the running copy does not take lock requests\n");
+            std::exit(1);
+        }
+        ::usleep(100'000);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     bool lockedSwitch = false;
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], keeper::kLockedSwitch) == 0) lockedSwitch = true;
+    bool lockRequest = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], keeper::kLockedSwitch) == 0) {
+            lockedSwitch = true;
+        } else if (std::strcmp(argv[i], "--lock") == 0) {
+            lockRequest = true;
+        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("KTVR (ktvr) %s\n", KTVR_VERSION);
+            return 0;
+        } else {
+            std::fprintf(stderr, "ktvr: unknown option '%s' (ktvr --help lists the options)\n", argv[i]);
+            return 2;
+        }
+    }
+    if (lockRequest) {
+        if (LockedByRunningCopy()) return 0;
+        lockedSwitch = true;
+    }
     const std::string program = ThisProgram();
     const std::string folder = platform::FolderOf(program);
     // Beside the program, or for an installed copy in the user's own folder:

@@ -45,6 +45,19 @@ constexpr auto kTakeOverTime = std::chrono::seconds(10);
 // While a grab is wanted and another client holds one, it is tried this often.
 constexpr int kRegrabMs = 10;
 
+// The session no longer shows as locked. Best effort: without logind nothing
+// needs telling. "auto" is the caller's own session.
+void ClearLockedHint() {
+    if (::fork() == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execlp("busctl", "busctl", "call", "org.freedesktop.login1", "/org/freedesktop/login1/session/auto",
+                 "org.freedesktop.login1.Session", "SetLockedHint", "b", "false", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+}
+
 long long wallNs() {
     timespec t{};
     clock_gettime(CLOCK_REALTIME, &t);
@@ -146,8 +159,10 @@ int Keeper::run() {
         else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) onProgramGone();
         cover_.handleEvents([this](uint8_t key, bool press) { onKey(key, press); });
         if (cover_.broken()) {
-            // The display is gone, and with it everything there was to keep.
+            // The display is gone, and with it everything there was to keep:
+            // a lock kept till then is no more.
             std::fprintf(stderr, "ktvr-keeper: the X display closed\n");
+            if (state_ != State::Idle) ClearLockedHint();
             return 0;
         }
         if ((state_ == State::Holding || state_ == State::OwnEntry) && !cover_.grabbed() && cover_.grab())
@@ -318,16 +333,7 @@ void Keeper::unlockFully() {
     cover_.hide();
     cover_.ungrab();
     xcb_flush(cover_.connection());
-    // The session no longer shows as locked. Best effort: without logind
-    // nothing needs telling.
-    if (::fork() == 0) {
-        const int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        ::execlp("busctl", "busctl", "call", "org.freedesktop.login1", "/org/freedesktop/login1/session/auto",
-                 "org.freedesktop.login1.Session", "SetLockedHint", "b", "false", static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    ClearLockedHint();
     std::exit(0);
 }
 

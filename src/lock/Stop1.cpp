@@ -111,8 +111,12 @@ Stop1::~Stop1() {
     // focus: the application's signal must not reach a half-destroyed Stop1.
     disconnect(qApp, nullptr, this, nullptr);
     WipePasswordBox();
-    // Never leave the desktop taken by a lock screen that no longer exists.
-    if (desktopTaken_) platform::lockDesktop().showDesktop();
+    // Never leave the desktop taken, or the session shown as locked, by a
+    // lock screen that no longer exists.
+    if (desktopTaken_) {
+        SetScreenSaverRunning(false);
+        platform::lockDesktop().showDesktop();
+    }
 }
 
 void Stop1::resizeEvent(QResizeEvent*) { LayOut(); }

@@ -1,9 +1,13 @@
 #include "platform/Session.h"
 
+#include "platform/LockRequest.h"
 #include "platform/StartChecks.h"
+#include "platform/Timer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 
 #include <fcntl.h>     // for open
@@ -11,6 +15,9 @@
 #include <unistd.h>    // for getuid, _exit
 
 #include <cstdio>
+#include <memory>
+#include <string>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -32,6 +39,11 @@ public:
     LinuxSession(const LinuxSession&) = delete;
     LinuxSession& operator=(const LinuxSession&) = delete;
     ~LinuxSession() override {
+        if (listener_ >= 0) {
+            notifier_.reset();
+            ::close(listener_);
+            ::unlink(socketPath_.c_str());
+        }
         if (fd_ >= 0) ::close(fd_);
     }
 
@@ -55,12 +67,57 @@ public:
     }
 
     void endProgram(int exitCode) override {
+        // Still held by this copy: the claim says so.
+        if (listener_ >= 0) ::unlink(socketPath_.c_str());
         std::fflush(nullptr);
         ::_exit(exitCode);
     }
 
+    void watchLockRequests(std::function<void()> onLock) override {
+        onLock_ = std::move(onLock);
+        if (listener_ >= 0 || fd_ < 0) return;
+        socketPath_ = LockRequestSocket();
+        listener_ = ListenForLockRequests(socketPath_);
+        if (listener_ < 0) return;
+        notifier_ = std::make_unique<QSocketNotifier>(listener_, QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] {
+            const int connection = AcceptLockRequest(listener_);
+            if (connection >= 0) serve(connection, notifier_.get());
+        });
+    }
+
 private:
+    // Reads the request as it comes; a client that sends nothing useful is
+    // let go after a second.
+    void serve(int connection, QObject* parent) {
+        auto* reader = new QSocketNotifier(connection, QSocketNotifier::Read, parent);
+        auto open = std::make_shared<bool>(true);
+        auto finish = [reader, connection, open] {
+            if (!std::exchange(*open, false)) return;
+            reader->setEnabled(false);
+            reader->deleteLater();
+            ::close(connection);
+        };
+        // Should the listener go first, its readers go with it.
+        QObject::connect(reader, &QObject::destroyed, [connection, open] {
+            if (std::exchange(*open, false)) ::close(connection);
+        });
+        Timer* timeLimit = newTimer(reader, 1000, true);
+        QObject::connect(timeLimit, &Timer::timeout, reader, finish);
+        auto received = std::make_shared<std::string>();
+        QObject::connect(reader, &QSocketNotifier::activated, reader, [this, connection, received, finish] {
+            const int result = ReadLockRequest(connection, *received);
+            if (result < 0) return;
+            finish();
+            if (result == 1 && onLock_) onLock_();
+        });
+    }
+
     int fd_ = -1;
+    int listener_ = -1;
+    std::string socketPath_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    std::function<void()> onLock_;
 };
 
 SessionService* g_session = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 // Facts about the user's session that the start-up checks ask for.
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -18,6 +19,10 @@ public:
     // Ends the process at once: no window runs its closing steps, nothing is
     // saved.
     virtual void endProgram(int exitCode) = 0;
+    // From now on `onLock` runs, in the event loop, each time another start
+    // of the program by the same user on this display (ktvr --lock) asks this
+    // copy to lock. Only for the copy that holds the claim.
+    virtual void watchLockRequests(std::function<void()> onLock) = 0;
 };
 
 SessionService& session();

@@ -2,12 +2,10 @@
 
 #include "platform/Faults.h"
 #include "platform/LockKeeper.h"
+#include "platform/LoginSession.h"
 #include "platform/Monitors.h"
 
 #include <QApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCall>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -50,19 +48,6 @@ private:
 
 constexpr uint32_t kPointerEvents =
     XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION;
-
-// Tells logind that the session is locked (LockedHint), without waiting for
-// an answer: a missing system bus or logind changes nothing else. "auto" is
-// the caller's session, or the user's graphical one when started outside it.
-void setLockedHint(bool locked) {
-    QDBusConnection bus = QDBusConnection::systemBus();
-    if (!bus.isConnected()) return;
-    QDBusMessage set = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1/session/auto"),
-        QStringLiteral("org.freedesktop.login1.Session"), QStringLiteral("SetLockedHint"));
-    set << locked;
-    bus.asyncCall(set);
-}
 
 }  // namespace
 
@@ -353,7 +338,9 @@ void X11LockCore::showDesktop() {
     lock_ = nullptr;
 }
 
-void X11LockCore::setScreenSaverRunning(bool running) { setLockedHint(running); }
+// The login manager hears of it (LockedHint); a missing system bus or login
+// manager changes nothing else.
+void X11LockCore::setScreenSaverRunning(bool running) { loginSession().setLockedHint(running); }
 
 void X11LockCore::coverScreens() {
     if (!lock_) return;

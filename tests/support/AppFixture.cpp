@@ -17,6 +17,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
+#include "platform/LoginSession.h"
 #include "platform/Session.h"
 #include "platform/Sound.h"
 #include "platform/Speech.h"
@@ -37,6 +38,7 @@ void AppFixture::SetUp() {
     platform::setSpeech(&speech);
     platform::setTray(&tray);
     platform::setLockDesktop(&desktop);
+    platform::setLoginSession(&login);
     platform::setShell(&shell);
     platform::setRegistry(&registry);
 }
@@ -55,6 +57,7 @@ void AppFixture::TearDown() {
     platform::setSpeech(nullptr);
     platform::setTray(nullptr);
     platform::setLockDesktop(nullptr);
+    platform::setLoginSession(nullptr);
     platform::setShell(nullptr);
     platform::setRegistry(nullptr);
     platform::setMonitors(nullptr);

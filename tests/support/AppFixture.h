@@ -35,6 +35,7 @@ protected:
     FakeSpeech speech;
     FakeTray tray;
     FakeLockDesktop desktop;
+    FakeLoginSession login;
     FakeShell shell;
     FakeRegistry registry;
     FakeMonitors monitors;  // in use once a test calls platform::setMonitors(&monitors)

@@ -6,8 +6,10 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <utility>
 
 #include "platform/LockDesktop.h"
+#include "platform/LoginSession.h"
 #include "platform/MessageBox.h"
 #include "platform/Monitors.h"
 #include "platform/Registry.h"
@@ -50,7 +52,9 @@ public:
         ended = true;
         this->exitCode = exitCode;
     }
+    void watchLockRequests(std::function<void()> onLock) override { lockRequest = std::move(onLock); }
     std::function<void()> onEnd;  // runs as the program ends
+    std::function<void()> lockRequest;  // what a ktvr --lock would reach, once watched
     bool otherCopyRunning = false;
     int bootMode = 0;
     bool ended = false;
@@ -116,6 +120,34 @@ public:
     std::function<void()> onHide;
     bool hidden = false;
     bool saverRunning = false;
+    QStringList events;
+};
+
+// The login manager as the test plays it: the handlers the program gave it,
+// and what it was asked for.
+class FakeLoginSession : public platform::LoginSession {
+public:
+    void watch(Handlers h) override {
+        handlers = std::move(h);
+        watched = true;
+    }
+    void holdSleepDelay(bool hold) override {
+        if (hold != delayHeld) events.append(hold ? QStringLiteral("delay held") : QStringLiteral("delay released"));
+        delayHeld = hold;
+    }
+    void setLockedHint(bool locked) override {
+        events.append(locked ? QStringLiteral("hint on") : QStringLiteral("hint off"));
+        lockedHint = locked;
+    }
+    // The login manager's signals.
+    void lock() { if (handlers.lock) handlers.lock(); }
+    void unlock() { if (handlers.unlock) handlers.unlock(); }
+    void prepareForSleep(bool start) { if (handlers.prepareForSleep) handlers.prepareForSleep(start); }
+
+    Handlers handlers;
+    bool watched = false;
+    bool delayHeld = false;
+    bool lockedHint = false;
     QStringList events;
 };
 

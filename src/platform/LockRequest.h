@@ -1,0 +1,43 @@
+#pragma once
+// Asking the running copy to lock, from the command line (ktvr --lock): a Unix
+// socket in the user's runtime folder, one per user and display like the
+// claim file. The running copy listens on it; a client connects, sends the
+// one fixed command and reads the answer. Plain C++: the program's entry uses
+// it before Qt is loaded.
+#include <string>
+
+namespace platform {
+
+// The one command there is, and the running copy's answer to it.
+inline constexpr char kLockCommand[] = "lock\n";
+inline constexpr char kLockAnswer[] = "ok\n";
+
+// The socket of the running copy for this user and display.
+std::string LockRequestSocketIn(const std::string& runtimeFolder, unsigned uid, const std::string& display);
+// The same, for this process's user and DISPLAY; empty when there is no
+// runtime folder in the environment, or it is not the user's own private folder.
+std::string LockRequestSocket();
+
+enum class LockRequestResult {
+    Done,       // the running copy has taken the request
+    NoCopy,     // nobody listens: no copy runs here
+    NoAnswer,   // something listens but did not take the request in time
+};
+// Sends the lock command to the socket at `path`, waiting up to `timeoutMs`
+// for the answer.
+LockRequestResult SendLockRequest(const std::string& path, int timeoutMs);
+
+// The running copy's side. Binds a listening socket at `path` (a stale one
+// left there by a copy that died is replaced), readable and writable by the
+// user only. -1 on failure. Call only while holding the claim: no other copy
+// may then be listening there.
+int ListenForLockRequests(const std::string& path);
+// Accepts one waiting connection; -1 when none, or when its peer is another
+// user (closed at once).
+int AcceptLockRequest(int listener);
+// Reads a command from an accepted connection. 1: the lock command came (and
+// has been answered); 0: anything else, or the end (close it); -1: not all of
+// it has come yet (wait for more).
+int ReadLockRequest(int connection, std::string& received);
+
+}  // namespace platform

@@ -1,0 +1,245 @@
+// What the login manager and other starts of the program ask of the running
+// copy: a lock at once, an unlock, and the lock before the machine sleeps with
+// the delay on sleep held only while unlocked.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "AppFixture.h"
+#include "LockDriver.h"
+#include "app/Form1.h"
+#include "lock/Stop1.h"
+#include "platform/Timer.h"
+#include "settings/Password.h"
+#include "settings/Settings.h"
+#include "ui/Led.h"
+
+using namespace testing_support;
+
+namespace {
+
+class SessionRequests : public AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        settings::StorePassword(QStringLiteral("tulip"));
+        settings::WriteSetting(settings::Xtimepass, QStringLiteral("30"));
+        main = std::make_unique<app::Form1>();
+        main->Form_Load();
+    }
+    void TearDown() override {
+        main.reset();
+        AppFixture::TearDown();
+    }
+    // Notes what the program looked like under the lock screen that the next
+    // modal turns out to be, runs `meanwhile` there, then unlocks it.
+    std::shared_ptr<bool> unlockWhenShown(std::function<void(lock::Stop1&)> meanwhile = {}) {
+        return whenModal([this, meanwhile](QWidget* modal) {
+            auto* screen = qobject_cast<lock::Stop1*>(modal);
+            ASSERT_NE(screen, nullptr);
+            mainVisibleWhileLocked = main->isVisible();
+            delayWhileLocked = login.delayHeld;
+            if (meanwhile) meanwhile(*screen);
+            if (desktop.hidden) unlockWith(*screen, clock, QStringLiteral("tulip"));
+        });
+    }
+    int locksTaken() const { return int(desktop.events.count(QStringLiteral("hide"))); }
+    void expectIdle() {
+        EXPECT_TRUE(main->isVisible());
+        EXPECT_EQ(main->Label3->text(), QStringLiteral("Idle..."));
+        EXPECT_TRUE(main->LED1->Value());
+        EXPECT_FALSE(main->Timer1->isEnabled());
+        EXPECT_FALSE(main->Timer2->isEnabled());
+        for (QPushButton* b : {main->Command8, main->Command9, main->Command10, main->Command12})
+            EXPECT_FALSE(b->isVisibleTo(main.get())) << qPrintable(b->text());
+        EXPECT_FALSE(desktop.hidden);
+        EXPECT_TRUE(login.delayHeld);
+    }
+
+    std::unique_ptr<app::Form1> main;
+    bool mainVisibleWhileLocked = true;
+    bool delayWhileLocked = true;
+};
+
+TEST_F(SessionRequests, TheOneCopyListensAndHoldsTheSleepDelay) {
+    EXPECT_TRUE(login.watched);
+    EXPECT_TRUE(session.lockRequest != nullptr);
+    EXPECT_TRUE(login.delayHeld);
+}
+
+TEST_F(SessionRequests, ASecondCopyListensToNothing) {
+    FakeLoginSession other;
+    platform::setLoginSession(&other);
+    session.otherCopyRunning = true;
+    session.lockRequest = nullptr;
+    app::Form1 second;
+    second.Form_Load();
+    EXPECT_FALSE(other.watched);
+    EXPECT_FALSE(session.lockRequest);
+    EXPECT_FALSE(other.delayHeld);
+    platform::setLoginSession(&login);
+}
+
+// Wherever the main window stands, a lock request locks at once and the
+// unlock leaves it at rest: no countdown goes on.
+struct StartingPoint {
+    const char* name;
+    std::function<void(app::Form1&, VirtualClock&)> reach;
+};
+void PrintTo(const StartingPoint& point, std::ostream* os) { *os << point.name; }
+class LockFrom : public SessionRequests, public ::testing::WithParamInterface<StartingPoint> {};
+
+TEST_P(LockFrom, LocksAtOnceAndComesBackToRest) {
+    GetParam().reach(*main, clock);
+    for (const char* source : {"login manager", "ktvr --lock"}) {
+        auto unlocked = unlockWhenShown();
+        if (std::string(source) == "login manager") login.lock();
+        else session.lockRequest();
+        EXPECT_TRUE(*unlocked) << source;
+        EXPECT_FALSE(mainVisibleWhileLocked) << source;
+        EXPECT_FALSE(delayWhileLocked) << source;  // the lock is up: the machine may sleep
+        expectIdle();
+        clock.advance(10'000);  // nothing left counting
+        EXPECT_EQ(main->Label3->text(), QStringLiteral("Idle...")) << source;
+        EXPECT_FALSE(session.ended) << source;
+        GetParam().reach(*main, clock);
+    }
+    EXPECT_EQ(setting(settings::Xtimes), QStringLiteral("2"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Main, LockFrom,
+    ::testing::Values(StartingPoint{"Idle", [](app::Form1&, VirtualClock&) {}},
+                      StartingPoint{"LockCountdown",
+                                    [](app::Form1& f, VirtualClock& c) {
+                                        f.Command2->click();
+                                        c.advance(2000);
+                                    }},
+                      StartingPoint{"ExitCountdown",
+                                    [](app::Form1& f, VirtualClock& c) {
+                                        f.Command1->click();
+                                        c.advance(2000);
+                                    }},
+                      StartingPoint{"InTheTray", [](app::Form1& f, VirtualClock&) { f.Command11->click(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SessionRequests, LockWhileLockedOrBeingLockedDoesNothing) {
+    // While the desktop is being taken.
+    desktop.onHide = [this] {
+        desktop.onHide = nullptr;
+        login.lock();
+        login.prepareForSleep(true);
+        session.lockRequest();
+    };
+    auto unlocked = unlockWhenShown([this](lock::Stop1&) {
+        // And once the lock is up.
+        login.lock();
+        session.lockRequest();
+        EXPECT_EQ(QApplication::activeModalWidget()->metaObject()->className(), std::string("lock::Stop1"));
+    });
+    login.lock();
+    EXPECT_TRUE(*unlocked);
+    EXPECT_EQ(locksTaken(), 1);
+    login.prepareForSleep(false);
+    expectIdle();
+}
+
+TEST_F(SessionRequests, LockOverAnOpenWindowLeavesItOpenAfterTheUnlock) {
+    QWidget* passwordWindow = nullptr;
+    std::shared_ptr<bool> unlocked;
+    auto opened = whenModal([&](QWidget* modal) {
+        passwordWindow = modal;
+        unlocked = unlockWhenShown();
+        login.lock();
+        EXPECT_TRUE(modal->isVisible());
+        EXPECT_EQ(QApplication::activeModalWidget(), modal);
+        modal->close();
+    });
+    main->Command3->click();  // "Password"
+    ASSERT_TRUE(*opened);
+    ASSERT_TRUE(unlocked && *unlocked);
+    EXPECT_EQ(locksTaken(), 1);
+    expectIdle();
+}
+
+TEST_F(SessionRequests, SleepLocksFirstAndTheDelayFollowsTheLock) {
+    auto unlocked = unlockWhenShown([this](lock::Stop1&) {
+        EXPECT_FALSE(login.delayHeld);
+        login.prepareForSleep(false);  // woken up, still locked: no delay yet
+        EXPECT_FALSE(login.delayHeld);
+        login.prepareForSleep(true);  // and asleep again
+        EXPECT_FALSE(login.delayHeld);
+        login.prepareForSleep(false);
+    });
+    login.prepareForSleep(true);
+    EXPECT_TRUE(*unlocked);
+    EXPECT_EQ(locksTaken(), 1);
+    EXPECT_EQ(login.events, QStringList({"delay held", "delay released", "delay held"}));
+    expectIdle();
+}
+
+TEST_F(SessionRequests, SleepWhenTheLockCannotBeTakenLetsTheMachineSleep) {
+    desktop.refuse = true;
+    login.prepareForSleep(true);
+    EXPECT_EQ(locksTaken(), 1);
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_FALSE(login.delayHeld);  // holding it would only hold up the sleep
+    EXPECT_TRUE(main->isVisible());
+    login.prepareForSleep(false);
+    EXPECT_TRUE(login.delayHeld);
+    desktop.refuse = false;
+}
+
+TEST_F(SessionRequests, UnlockEndsALockThatIsUpAndNothingElse) {
+    login.unlock();  // idle: nothing
+    EXPECT_TRUE(desktop.events.isEmpty());
+    auto ended = whenModal([this](QWidget*) {
+        ASSERT_TRUE(desktop.hidden);
+        login.unlock();
+    });
+    login.lock();
+    EXPECT_TRUE(*ended);
+    EXPECT_EQ(desktop.events, QStringList({"hide", "saver on", "saver off", "show"}));
+    EXPECT_EQ(setting(settings::Xtimes), QStringLiteral("1"));
+    expectIdle();
+}
+
+TEST_F(SessionRequests, UnlockWhileTheLockIsBeingTakenIsNotHeard) {
+    desktop.onHide = [this] {
+        desktop.onHide = nullptr;
+        login.unlock();
+    };
+    auto unlocked = unlockWhenShown([this](lock::Stop1&) { EXPECT_TRUE(desktop.hidden); });
+    login.lock();
+    EXPECT_TRUE(*unlocked);
+    expectIdle();
+}
+
+// A start straight into the lock screen is the session's from the start: no
+// delay on sleep while it holds, and the session's Unlock is heard.
+class SessionRequestsAtStart : public AppFixture {};
+
+TEST_F(SessionRequestsAtStart, ALockedStartIsListenedToAndHoldsNoDelay) {
+    writeSettings(QStringLiteral("[KTVR]\nXchk1=True\nXtimepass=10\n"));
+    settings::StorePassword(QStringLiteral("tulip"));
+    bool delayWhileLocked = true;
+    auto ran = whenModal([&](QWidget* modal) {
+        ASSERT_NE(qobject_cast<lock::Stop1*>(modal), nullptr);
+        EXPECT_TRUE(login.watched);
+        delayWhileLocked = login.delayHeld;
+        login.unlock();
+    });
+    app::Form1 main;
+    main.Form_Load();
+    EXPECT_TRUE(*ran);
+    EXPECT_FALSE(delayWhileLocked);
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_FALSE(desktop.hidden);
+    EXPECT_TRUE(login.delayHeld);
+    EXPECT_EQ(setting(settings::Xtimes), QStringLiteral("1"));
+}
+
+}  // namespace

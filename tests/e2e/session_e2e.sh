@@ -1,0 +1,182 @@
+#!/usr/bin/env bash
+# End-to-end test of the lock asked for by the session: a stand-in for logind
+# (python3-dbusmock's logind template) on a private system bus sends the
+# session's Lock and Unlock and the machine's PrepareForSleep; another start
+# of the program asks the running copy to lock (ktvr --lock).
+# Usage: session_e2e.sh DIST_DIR X_PROBE SCREENSHOT_DIR
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.sh"
+
+# --- The private system bus and the login manager on it --------------------
+dbus-daemon --session --address="unix:path=$work/system_bus" --nofork --nopidfile --print-address=3 \
+  3>"$work/bus_address" 2>>"$work/bus.log" &
+pids+=($!)
+wait_for 10 test -s "$work/bus_address" || { echo "not ok - no private bus (package dbus)"; exit 1; }
+export DBUS_SYSTEM_BUS_ADDRESS=$(head -n 1 "$work/bus_address")
+unset DBUS_SESSION_BUS_ADDRESS
+/usr/bin/python3 -m dbusmock --system --template logind >>"$work/mock.log" 2>&1 &
+pids+=($!)
+login1() { gdbus call --system --dest org.freedesktop.login1 "$@"; }
+manager=/org/freedesktop/login1
+session=$manager/session/c1
+wait_for 10 login1 --object-path $manager --method org.freedesktop.DBus.Peer.Ping ||
+  { echo "not ok - the login manager stand-in did not start (package python3-dbusmock):"; sed 's/^/  /' "$work/mock.log"; exit 1; }
+login1 --object-path $manager --method org.freedesktop.DBus.Mock.AddSession c1 seat0 "$(id -u)" "$(id -un)" true >/dev/null
+# The template has no GetSessionByPID: every process is in session c1.
+login1 --object-path $manager --method org.freedesktop.DBus.Mock.AddMethod org.freedesktop.login1.Manager \
+  GetSessionByPID u o "ret = '$session'" >/dev/null
+
+# "auto", the caller's own session, is session c1 too (the lock keeper uses it).
+login1 --object-path $manager --method org.freedesktop.DBus.Mock.AddObject $manager/session/auto \
+  org.freedesktop.login1.Session '{}' \
+  "[('SetLockedHint', 'b', '', 'objects[\"$session\"].UpdateProperties(\"org.freedesktop.login1.Session\", {\"LockedHint\": args[0]})')]" \
+  >/dev/null
+
+# What the login manager is sent and holds.
+emit() {  # emit PATH INTERFACE NAME SIGNATURE ARGS: from the login manager itself
+  login1 --object-path "$1" --method org.freedesktop.DBus.Mock.EmitSignal "$2" "$3" "$4" "$5" >/dev/null
+}
+session_lock() { emit $session org.freedesktop.login1.Session Lock '' '[]'; }
+session_unlock() { emit $session org.freedesktop.login1.Session Unlock '' '[]'; }
+sleep_coming() { emit $manager org.freedesktop.login1.Manager PrepareForSleep b "[<$1>]"; }
+locked_hint() {
+  [[ $(login1 --object-path $session --method org.freedesktop.DBus.Properties.Get \
+    org.freedesktop.login1.Session LockedHint) == "(<$1>,)" ]]
+}
+inhibitors() { login1 --object-path $manager --method org.freedesktop.login1.Manager.ListInhibitors; }
+delay_held() { [[ $(inhibitors) == *"'sleep', 'KTVR', "*"'delay'"* ]]; }
+no_delay() { ! delay_held && [[ $(inhibitors) == "(@a(ssssuu) [],)" ]]; }
+unlocked() { visible "KTVR - Main" && grabs_are free && gone "KTVR - Lock"; }
+# Starts the program and waits until it has asked for its session (and a
+# moment more for it to listen there).
+session_asked() { login1 --object-path $manager --method org.freedesktop.DBus.Mock.GetCalls | grep -q GetSession; }
+start_listening_program() {
+  login1 --object-path $manager --method org.freedesktop.DBus.Mock.ClearCalls >/dev/null
+  start_program
+  wait_for 15 visible "KTVR - Main" && wait_for 10 session_asked && sleep 0.5
+}
+
+# --- The command line -------------------------------------------------------
+fresh_program session
+set_setting Xtimepass 8
+help_is_shown() { local out; out=$("$prog/ktvr" --help) && [[ $out == Usage:\ ktvr* && $out == *--lock* ]]; }
+check "--help shows the usage and succeeds" help_is_shown
+version_is_shown() { [[ $("$prog/ktvr" --version) == "KTVR (ktvr) "[0-9]*.[0-9]* ]]; }
+check "--version shows the version and succeeds" version_is_shown
+unknown_is_refused() {
+  local err status
+  err=$("$prog/ktvr" --frobnicate 2>&1 >/dev/null)
+  status=$?
+  [[ $status -eq 2 && $(wc -l <<<"$err") -eq 1 && $err == *--frobnicate* ]] && gone "KTVR - Main"
+}
+check "an unknown option is refused with 2 and one line" unknown_is_refused
+
+# --- The session's requests -------------------------------------------------
+export XDG_SESSION_ID=c1
+check "main window shown at start, the session asked for" start_listening_program
+check "a delay on sleep is held while unlocked" wait_for 5 delay_held
+
+# A Lock sent by anyone but the login manager, on the session's own path.
+gdbus emit --system --object-path $session --signal org.freedesktop.login1.Session.Lock >/dev/null
+# And one sent to the program's own connection alone, which no match rule filters.
+program_connection() {
+  local name
+  for name in $(gdbus call --system --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.ListNames | grep -o "':[0-9.]*'" | tr -d "'"); do
+    [[ $(gdbus call --system --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+      --method org.freedesktop.DBus.GetConnectionUnixProcessID "$name" 2>/dev/null) == "(uint32 $ktvr,)" ]] &&
+      echo "$name" && return 0
+  done
+  return 1
+}
+program_bus_name=$(program_connection)
+check "the program is on the system bus" [ -n "$program_bus_name" ]
+gdbus emit --system --dest "$program_bus_name" --object-path $session --signal org.freedesktop.login1.Session.Lock >/dev/null
+gdbus emit --system --dest "$program_bus_name" --object-path $manager \
+  --signal org.freedesktop.login1.Manager.PrepareForSleep true >/dev/null
+sleep 1
+check "a Lock or PrepareForSleep from another sender is ignored" unlocked
+session_lock
+check "the session's Lock locks at once" wait_for 10 lock_up
+shot session_locked
+check "LockedHint is true while locked" wait_for 5 locked_hint true
+check "the delay on sleep is let go once the lock is up" wait_for 5 no_delay
+check "the password unlocks" unlock_with marigold
+check "the main window is back" wait_for 5 unlocked
+check "LockedHint is false after the unlock" wait_for 5 locked_hint false
+check "the delay on sleep is held again" wait_for 5 delay_held
+
+sleep_coming true
+check "PrepareForSleep(true) locks" wait_for 10 lock_up
+check "PrepareForSleep(true) lets the delay go once locked" wait_for 5 no_delay
+check "LockedHint is true before the sleep" wait_for 5 locked_hint true
+sleep_coming false
+sleep 0.5
+check "waking up leaves the lock, and no delay while locked" eval 'lock_up && no_delay'
+session_unlock
+check "the session's Unlock unlocks" wait_for 5 unlocked
+check "LockedHint is false after the session's Unlock" wait_for 5 locked_hint false
+check "the delay is held again after the unlock" wait_for 5 delay_held
+
+# SIGTERM while locked: the lock stays, and the program ends after the unlock.
+session_lock
+wait_for 10 lock_up
+kill -TERM "$ktvr"
+sleep 1
+check "SIGTERM while locked leaves the lock and LockedHint" eval 'running "$ktvr" && lock_up && locked_hint true'
+check "the password unlocks after SIGTERM" unlock_with marigold
+check "the program then ends" wait_for 10 not_running "$ktvr"
+check "and LockedHint is false" wait_for 5 locked_hint false
+check "and the delay is let go" wait_for 5 no_delay
+
+# --- ktvr --lock ------------------------------------------------------------
+start_listening_program
+wait_for 5 delay_held
+lock_request_ends_quickly() {
+  local start=$SECONDS
+  timeout 5 "$prog/ktvr" --lock >>"$work/ktvr.log" 2>&1 && ((SECONDS - start <= 2))
+}
+check "ktvr --lock with a copy running ends at once" lock_request_ends_quickly
+check "and the running copy locks" wait_for 10 lock_up
+check "only the one copy runs" [ "$(pgrep -cf "^$prog/ktvr( |$)")" = 1 ]
+session_unlock
+check "the running copy unlocks" wait_for 5 unlocked
+stop_program
+
+unset XDG_SESSION_ID  # found by the process instead
+"$prog/ktvr" --lock >>"$work/ktvr.log" 2>&1 &
+ktvr=$!
+pids+=($ktvr)
+check "ktvr --lock with none running starts locked" wait_for 10 lock_up
+check "no main window during that locked start" gone "KTVR - Main"
+check "LockedHint is true during that locked start" wait_for 5 locked_hint true
+shot lock_request_started_locked
+check "the session is found by its process: its Unlock unlocks" eval 'session_unlock; wait_for 5 unlocked'
+check "LockedHint is false after that unlock" wait_for 5 locked_hint false
+stop_program
+
+# --- No login manager --------------------------------------------------------
+export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$work/no_bus
+start_program
+check "without a system bus the program starts" wait_for 10 visible "KTVR - Main"
+xdotool windowfocus --sync "$(window_of "KTVR - Main")"
+xdotool key ctrl+l
+check "and locks by its own countdown" wait_for 10 lock_up
+check "and unlocks" unlock_with marigold
+stop_program
+quiet_without_bus() { ! grep -qi -e dbus -e login1 "$work/ktvr.log"; }
+check "nothing about the bus on the terminal" quiet_without_bus
+
+# --- The display ends while locked: the session is locked no more -----------
+export DBUS_SYSTEM_BUS_ADDRESS=$(head -n 1 "$work/bus_address")
+export XDG_SESSION_ID=c1
+start_listening_program
+session_lock
+check "locked once more" wait_for 10 lock_up
+wait_for 5 locked_hint true
+kill "${pids[0]}"  # the X server
+check "with the display gone the program ends" wait_for 10 not_running "$ktvr"
+check "and LockedHint is false" wait_for 5 locked_hint false
+
+echo "# $passed passed, $failed failed"
+[[ $failed -eq 0 ]]
