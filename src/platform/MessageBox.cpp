@@ -2,6 +2,7 @@
 
 #include "platform/LockDesktop.h"
 #include "platform/LockKeeper.h"
+#include "platform/Monitors.h"
 #include "ui/WindowFrame.h"
 
 #include <QApplication>
@@ -70,6 +71,16 @@ public:
         for (const Button& b : buttons) all |= b.button;
         box.setStandardButtons(all);
         box.setDefaultButton(buttons.first().button);
+        if (lockDesktop().engaged()) {
+            // The lock screen spans every monitor; centred on it the box could
+            // straddle two of them. It goes where the lock's controls go.
+            MonitorService& m = monitors();
+            const QRect area = layoutMonitor(m.monitors(), m.pointer());
+            if (!area.isEmpty()) {
+                const QSize size = box.sizeHint();
+                box.move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+            }
+        }
         const int pressed = box.exec();
         for (const Button& b : buttons)
             if (b.button == pressed) return b.answer;

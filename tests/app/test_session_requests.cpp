@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "AppFixture.h"
+#include "LoadedMainFixture.h"
 #include "LockDriver.h"
 #include "app/Form1.h"
 #include "lock/Stop1.h"
@@ -21,19 +21,8 @@ using namespace testing_support;
 
 namespace {
 
-class SessionRequests : public AppFixture {
+class SessionRequests : public LoadedMainFixture {
 protected:
-    void SetUp() override {
-        AppFixture::SetUp();
-        settings::StorePassword(QStringLiteral("tulip"));
-        settings::WriteSetting(settings::Xtimepass, QStringLiteral("30"));
-        main = std::make_unique<app::Form1>();
-        main->Form_Load();
-    }
-    void TearDown() override {
-        main.reset();
-        AppFixture::TearDown();
-    }
     // Notes what the program looked like under the lock screen that the next
     // modal turns out to be, runs `meanwhile` there, then unlocks it.
     std::shared_ptr<bool> unlockWhenShown(std::function<void(lock::Stop1&)> meanwhile = {}) {
@@ -59,7 +48,6 @@ protected:
         EXPECT_TRUE(login.delayHeld);
     }
 
-    std::unique_ptr<app::Form1> main;
     bool mainVisibleWhileLocked = true;
     bool delayWhileLocked = true;
 };

@@ -98,13 +98,7 @@ check "it starts as a copy of the shipped one" cmp -s "$prog/ktvr.ini" "$program
 
 # The password window: marigold, the shipped password, becomes tulip7.
 old_hash=$(setting Xcryptpass)
-xdotool windowfocus --sync "$(window_of "KTVR - Main")" key ctrl+p
-check "Ctrl+P opens the password window" wait_for 5 visible "KTVR - Password"
-eval "$(xdotool getwindowgeometry --shell "$(window_of "KTVR - Password")")"
-xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-xdotool type --delay 15 marigold
-xdotool key Tab; xdotool type --delay 15 tulip7
-xdotool key Tab; xdotool type --delay 15 tulip7
+fill_password_window marigold tulip7
 xdotool key Tab space
 wait_for 5 visible "KTVR Alert"
 shot installed_password_question

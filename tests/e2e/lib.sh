@@ -124,6 +124,19 @@ stop_program() {
 
 lock_up() { visible "KTVR - Lock" && grabs_are taken; }
 
+# Opens the password window from the main window (Ctrl+P) and fills in the
+# old password and the new one twice, leaving Save to the caller.
+fill_password_window() {
+  xdotool windowfocus --sync "$(window_of "KTVR - Main")" key ctrl+p
+  check "Ctrl+P opens the password window" wait_for 5 visible "KTVR - Password"
+  # Without a window manager the keyboard follows the pointer: rest it on the window.
+  eval "$(xdotool getwindowgeometry --shell "$(window_of "KTVR - Password")")"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+  xdotool type --delay 15 "$1"
+  xdotool key Tab; xdotool type --delay 15 "$2"
+  xdotool key Tab; xdotool type --delay 15 "$2"
+}
+
 # The watcher: a second client that, until told to stop, keeps trying to grab
 # keyboard and pointer and looks at every pixel of the screen for magenta,
 # the colour of the probe's windows (x_probe calm).

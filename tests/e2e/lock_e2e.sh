@@ -144,14 +144,7 @@ fresh_program password
 start_program
 wait_for 10 visible "KTVR - Main"
 old_hash=$(setting Xcryptpass)
-xdotool windowfocus --sync "$(window_of "KTVR - Main")" key ctrl+p
-check "Ctrl+P opens the password window" wait_for 5 visible "KTVR - Password"
-# Without a window manager the keyboard follows the pointer: rest it on the window.
-eval "$(xdotool getwindowgeometry --shell "$(window_of "KTVR - Password")")"
-xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-xdotool type --delay 15 marigold
-xdotool key Tab; xdotool type --delay 15 tulip7
-xdotool key Tab; xdotool type --delay 15 tulip7
+fill_password_window marigold tulip7
 shot password
 xdotool key Tab space
 # The question has a "No" ("n"); the box that says the old password is wrong

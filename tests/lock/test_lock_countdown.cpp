@@ -13,7 +13,7 @@
 #include <QToolButton>
 #include <csignal>
 
-#include "AppFixture.h"
+#include "LoadedMainFixture.h"
 #include "LockDriver.h"
 #include "app/Form1.h"
 #include "ui/Led.h"
@@ -28,19 +28,8 @@ namespace {
 
 const QString kSuffix = QStringLiteral("  seconds to system lock.");
 
-class Countdown : public AppFixture {
+class Countdown : public LoadedMainFixture {
 protected:
-    void SetUp() override {
-        AppFixture::SetUp();
-        settings::StorePassword(QStringLiteral("tulip"));
-        settings::WriteSetting(settings::Xtimepass, QStringLiteral("30"));
-        main = std::make_unique<app::Form1>();
-        main->Form_Load();
-    }
-    void TearDown() override {
-        main.reset();
-        AppFixture::TearDown();
-    }
     // Unlocks the lock screen that the next modal turns out to be, noting what
     // the main window showed meanwhile.
     std::shared_ptr<bool> unlockWhenShown() {
@@ -58,7 +47,6 @@ protected:
     }
     QString today() const { return QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat); }
 
-    std::unique_ptr<app::Form1> main;
     QString statusWhileLocked;
     bool mainVisibleWhileLocked = true;
     bool ledWhileLocked = true;
