@@ -47,13 +47,18 @@ inhibitors() { login1 --object-path $manager --method org.freedesktop.login1.Man
 delay_held() { [[ $(inhibitors) == *"'sleep', 'KTVR', "*"'delay'"* ]]; }
 no_delay() { ! delay_held && [[ $(inhibitors) == "(@a(ssssuu) [],)" ]]; }
 unlocked() { visible "KTVR - Main" && grabs_are free && gone "KTVR - Lock"; }
-# Starts the program and waits until it has asked for its session (and a
-# moment more for it to listen there).
-session_asked() { login1 --object-path $manager --method org.freedesktop.DBus.Mock.GetCalls | grep -q GetSession; }
+# Starts the program and waits until it listens to its session's Lock and the
+# machine's PrepareForSleep: the bus daemon lists the match rules it was given.
+listening() {
+  local rules
+  rules=$(gdbus call --system --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.Debug.Stats.GetAllMatchRules) || return 1
+  [[ $rules == *"path='$session'"*"member='Lock'"* || $rules == *"member='Lock'"*"path='$session'"* ]] &&
+    [[ $rules == *"member='PrepareForSleep'"* ]]
+}
 start_listening_program() {
-  login1 --object-path $manager --method org.freedesktop.DBus.Mock.ClearCalls >/dev/null
   start_program
-  wait_for 15 visible "KTVR - Main" && wait_for 10 session_asked && sleep 0.5
+  wait_for 15 visible "KTVR - Main" && wait_for 10 listening
 }
 
 # --- The command line -------------------------------------------------------
