@@ -4,12 +4,13 @@
 set -euo pipefail
 
 # librsvg2-bin draws the installed icon's sizes; dpkg-dev finds the Debian
-# package's dependencies (cpack -G DEB); desktop-file-utils checks the menu entry.
+# package's dependencies (cpack -G DEB), which needs file too; desktop-file-utils
+# checks the menu entry.
 packages=(cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6dbus6 qt6-qpa-plugins
   libsodium-dev libx11-dev libxcb1-dev libxkbcommon-x11-dev libxcb-randr0-dev libxcb-composite0-dev
   libespeak-ng-dev espeak-ng-data libcanberra-dev libpcaudio-dev libasound2-dev
-  fonts-dejavu-core xdg-utils librsvg2-bin dpkg-dev)
+  fonts-dejavu-core xdg-utils librsvg2-bin dpkg-dev file)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(libgtest-dev libxtst-dev xvfb xdotool x11-utils xauth imagemagick
     trayer openbox wmctrl dbus python3-dbus python3-gi python3-dbusmock libglib2.0-bin procps systemd

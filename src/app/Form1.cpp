@@ -407,10 +407,18 @@ bool Form1::ShowLockScreen() {
         } taking;
         locked = screen->Form_Load();
     }
+    AnswerLockRequests(locked);
     if (locked) {
-        // The lock is up: the machine may sleep now.
         lockScreen_ = screen.get();
-        UpdateSleepDelay();
+        // The machine may sleep once the lock is on the screen, not merely
+        // once keyboard and pointer are held: shown, painted, and drawn by
+        // the display, so that nothing of the desktop shows at the wake-up.
+        QTimer::singleShot(0, screen.get(), [this, shown = screen.get()] {
+            shown->repaint();
+            platform::lockDesktop().waitForDisplay();
+            lockOnScreen_ = true;
+            UpdateSleepDelay();
+        });
         // A fault outside every handler while the lock screen runs is never
         // taken back to a step begun before it: that would leave its event
         // loop half-run.
@@ -422,6 +430,7 @@ bool Form1::ShowLockScreen() {
         while (Locked()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     lockScreen_ = nullptr;
+    lockOnScreen_ = false;
     screen.reset();
     if (!locked) ReturnToIdle();
     UpdateSleepDelay();
@@ -438,17 +447,29 @@ void Form1::WatchSession() {
     handlers.unlock = [this] { UnlockRequested(); };
     handlers.prepareForSleep = [this](bool start) { SleepComing(start); };
     platform::loginSession().watch(std::move(handlers));
-    platform::session().watchLockRequests([this] { LockRequested(); });
+    platform::session().watchLockRequests(
+        [this](platform::SessionService::LockAnswer answer) { LockRequested(std::move(answer)); });
     UpdateSleepDelay();
 }
 
 void Form1::UpdateSleepDelay() {
     if (!sessionWatched_) return;
-    platform::loginSession().holdSleepDelay(!sleeping_ && !Locked());
+    // Held while the desktop is open or being taken, until the lock is on
+    // the screen; let go for a sleep that comes while the lock is refused.
+    platform::loginSession().holdSleepDelay(!sleeping_ && !lockOnScreen_);
 }
 
-void Form1::LockRequested() {
-    if (Locked()) return;
+void Form1::AnswerLockRequests(bool locked) {
+    for (auto& answer : std::exchange(lockAnswers_, {})) answer(locked);
+}
+
+void Form1::LockRequested(platform::SessionService::LockAnswer answer) {
+    if (answer) lockAnswers_.push_back(std::move(answer));
+    if (Locked()) {
+        // Up already: said at once. Being taken: said once it is up or has failed.
+        if (!g_takingDesktop) AnswerLockRequests(true);
+        return;
+    }
     // An exit countdown gives way to the lock: it would otherwise count on
     // below zero under the lock, and end the program after the unlock.
     Step([this] { Timer2->setEnabled(false); });
@@ -457,6 +478,8 @@ void Form1::LockRequested() {
     // As the countdown's "Lock" does; a countdown running stops, and the
     // program's menus close before the lock is taken.
     Command12_Click();
+    // Refused before the desktop was ever taken, or already given back.
+    AnswerLockRequests(Locked());
 }
 
 void Form1::UnlockRequested() {

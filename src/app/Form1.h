@@ -5,7 +5,9 @@
 // the password and options windows in password/ and options/.
 #include <QMainWindow>
 #include <memory>
+#include <vector>
 
+#include "platform/Session.h"
 #include "platform/Tray.h"
 
 class QAction;
@@ -175,9 +177,11 @@ public:
     // command, an idle or lid policy), or another start of the program does
     // (ktvr --lock): the lock screen comes at once, as by the countdown's
     // "Lock". Nothing when locked already or while a lock is being taken.
-    void LockRequested();
-    // The login manager asks for the session to be unlocked (only an
-    // administrator may): the lock screen ends as by "Activate".
+    // A start that asked (ktvr --lock) is told whether the lock is up.
+    void LockRequested(platform::SessionService::LockAnswer answer = {});
+    // The login manager asks for the session to be unlocked (allowed to the
+    // session's own user and to administrators, never to anyone at the
+    // locked screen): the lock screen ends as by "Activate".
     void UnlockRequested();
     // The machine is about to sleep (true) or has woken up (false).
     void SleepComing(bool start);
@@ -219,6 +223,10 @@ private:
     bool sessionWatched_ = false;
     bool sleeping_ = false;  // between the news of a sleep and the wake-up
     lock::Stop1* lockScreen_ = nullptr;  // the lock screen while it holds the desktop
+    bool lockOnScreen_ = false;          // that lock screen shown and drawn
+    // Starts that asked for the lock (ktvr --lock) and wait to hear of it.
+    std::vector<platform::SessionService::LockAnswer> lockAnswers_;
+    void AnswerLockRequests(bool locked);
     bool trayBusy_ = false;   // a tray event is being acted on
     bool popupOpen_ = false;  // mnupopup runs inside Form_MouseMove
     int pendingEnd_ = -1;     // exit code of an end asked for while locked

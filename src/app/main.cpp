@@ -65,8 +65,12 @@ bool LockedByRunningCopy() {
     const std::string socket = platform::LockRequestSocket();
     if (socket.empty()) return false;
     for (int tries = 0;; ++tries) {
-        switch (platform::SendLockRequest(socket, 3000)) {
+        // Taking keyboard and pointer may take the running copy a few seconds.
+        switch (platform::SendLockRequest(socket, 10'000)) {
             case platform::LockRequestResult::Done: return true;
+            case platform::LockRequestResult::Refused:
+                std::fprintf(stderr, "ktvr: the running copy could not lock the desktop\n");
+                std::exit(1);
             case platform::LockRequestResult::NoAnswer:
                 std::fprintf(stderr, "ktvr: the running copy did not answer the lock request\n");
                 std::exit(1);

@@ -29,6 +29,9 @@ public:
     virtual bool supported() const { return true; }
     // Why the last hideDesktop() returned false; None after a success.
     virtual FailureReason lastFailure() const { return FailureReason::None; }
+    // Returns once the display has carried out everything asked of it so far
+    // (windows shown, pictures drawn).
+    virtual void waitForDisplay() {}
 };
 
 LockDesktop& lockDesktop();

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>  // for timeval
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -54,6 +55,10 @@ LockRequestResult SendLockRequest(const std::string& path, int timeoutMs) {
     if (!FillAddress(path, address)) return LockRequestResult::NoCopy;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return LockRequestResult::NoAnswer;
+    // A copy that no longer accepts, with its queue full, would hold the
+    // connection up for good: a Unix socket's connect keeps to this limit.
+    const timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         const int error = errno;
         ::close(fd);
@@ -76,8 +81,8 @@ LockRequestResult SendLockRequest(const std::string& path, int timeoutMs) {
             const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
             if (n <= 0) break;
             answer.append(buffer, std::size_t(n));
-            if (answer == kLockAnswer) {
-                result = LockRequestResult::Done;
+            if (answer == kLockAnswer || answer == kLockRefused) {
+                result = answer == kLockAnswer ? LockRequestResult::Done : LockRequestResult::Refused;
                 break;
             }
             if (answer.size() >= std::strlen(kLockAnswer)) break;
@@ -134,8 +139,12 @@ int ReadLockRequest(int connection, std::string& received) {
     // A command sent in pieces waits for the rest; anything else is refused.
     if (received.size() < length) return command.substr(0, received.size()) == received ? -1 : 0;
     if (received != command) return 0;
-    ::send(connection, kLockAnswer, std::strlen(kLockAnswer), MSG_NOSIGNAL | MSG_DONTWAIT);
     return 1;
+}
+
+void AnswerLockRequest(int connection, bool locked) {
+    const char* answer = locked ? kLockAnswer : kLockRefused;
+    ::send(connection, answer, std::strlen(answer), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
 }  // namespace platform

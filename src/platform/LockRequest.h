@@ -8,9 +8,11 @@
 
 namespace platform {
 
-// The one command there is, and the running copy's answer to it.
+// The one command there is, and the running copy's answers to it: locked,
+// or the lock could not be taken.
 inline constexpr char kLockCommand[] = "lock\n";
 inline constexpr char kLockAnswer[] = "ok\n";
+inline constexpr char kLockRefused[] = "no\n";
 
 // The socket of the running copy for this user and display.
 std::string LockRequestSocketIn(const std::string& runtimeFolder, unsigned uid, const std::string& display);
@@ -19,9 +21,10 @@ std::string LockRequestSocketIn(const std::string& runtimeFolder, unsigned uid, 
 std::string LockRequestSocket();
 
 enum class LockRequestResult {
-    Done,       // the running copy has taken the request
+    Done,       // the running copy has locked the desktop
+    Refused,    // the running copy could not lock it
     NoCopy,     // nobody listens: no copy runs here
-    NoAnswer,   // something listens but did not take the request in time
+    NoAnswer,   // something listens but did not answer in time
 };
 // Sends the lock command to the socket at `path`, waiting up to `timeoutMs`
 // for the answer.
@@ -35,9 +38,11 @@ int ListenForLockRequests(const std::string& path);
 // Accepts one waiting connection; -1 when none, or when its peer is another
 // user (closed at once).
 int AcceptLockRequest(int listener);
-// Reads a command from an accepted connection. 1: the lock command came (and
-// has been answered); 0: anything else, or the end (close it); -1: not all of
-// it has come yet (wait for more).
+// Reads a command from an accepted connection. 1: the lock command came
+// (answer it with AnswerLockRequest); 0: anything else, or the end (close
+// it); -1: not all of it has come yet (wait for more).
 int ReadLockRequest(int connection, std::string& received);
+// Tells the caller whether the desktop is now locked.
+void AnswerLockRequest(int connection, bool locked);
 
 }  // namespace platform

@@ -9,11 +9,13 @@
 #include <QFile>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <fcntl.h>     // for open
 #include <sys/file.h>  // for flock
 #include <unistd.h>    // for getuid, _exit
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -73,7 +75,7 @@ public:
         ::_exit(exitCode);
     }
 
-    void watchLockRequests(std::function<void()> onLock) override {
+    void watchLockRequests(std::function<void(LockAnswer)> onLock) override {
         onLock_ = std::move(onLock);
         if (listener_ >= 0 || fd_ < 0) return;
         socketPath_ = LockRequestSocket();
@@ -82,7 +84,14 @@ public:
         notifier_ = std::make_unique<QSocketNotifier>(listener_, QSocketNotifier::Read);
         QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] {
             const int connection = AcceptLockRequest(listener_);
-            if (connection >= 0) serve(connection, notifier_.get());
+            if (connection >= 0) {
+                serve(connection, notifier_.get());
+            } else if (errno == EMFILE || errno == ENFILE) {
+                // No descriptor for it: the caller stays queued, and the
+                // listener would wake us at once again. Look again later.
+                notifier_->setEnabled(false);
+                QTimer::singleShot(1000, notifier_.get(), [this] { notifier_->setEnabled(true); });
+            }
         });
     }
 
@@ -105,11 +114,21 @@ private:
         Timer* timeLimit = newTimer(reader, 1000, true);
         QObject::connect(timeLimit, &Timer::timeout, reader, finish);
         auto received = std::make_shared<std::string>();
-        QObject::connect(reader, &QSocketNotifier::activated, reader, [this, connection, received, finish] {
+        QObject::connect(reader, &QSocketNotifier::activated, reader, [this, connection, received, finish, timeLimit, reader, open] {
             const int result = ReadLockRequest(connection, *received);
             if (result < 0) return;
-            finish();
-            if (result == 1 && onLock_) onLock_();
+            if (result != 1 || !onLock_) {
+                finish();
+                return;
+            }
+            // The caller waits for the outcome: kept open until the answer.
+            timeLimit->setEnabled(false);
+            reader->setEnabled(false);
+            onLock_([connection, finish, open](bool locked) {
+                if (!*open) return;  // the listener went, and the connection with it
+                AnswerLockRequest(connection, locked);
+                finish();
+            });
         });
     }
 
@@ -117,7 +136,7 @@ private:
     int listener_ = -1;
     std::string socketPath_;
     std::unique_ptr<QSocketNotifier> notifier_;
-    std::function<void()> onLock_;
+    std::function<void(LockAnswer)> onLock_;
 };
 
 SessionService* g_session = nullptr;

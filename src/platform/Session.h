@@ -19,10 +19,13 @@ public:
     // Ends the process at once: no window runs its closing steps, nothing is
     // saved.
     virtual void endProgram(int exitCode) = 0;
+    // Tells the start that asked for a lock whether the desktop is locked.
+    using LockAnswer = std::function<void(bool locked)>;
     // From now on `onLock` runs, in the event loop, each time another start
     // of the program by the same user on this display (ktvr --lock) asks this
-    // copy to lock. Only for the copy that holds the claim.
-    virtual void watchLockRequests(std::function<void()> onLock) = 0;
+    // copy to lock; it calls the answer it is given once the lock is up or
+    // has failed. Only for the copy that holds the claim.
+    virtual void watchLockRequests(std::function<void(LockAnswer)> onLock) = 0;
 };
 
 SessionService& session();

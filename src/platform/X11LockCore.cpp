@@ -342,6 +342,13 @@ void X11LockCore::showDesktop() {
 // manager changes nothing else.
 void X11LockCore::setScreenSaverRunning(bool running) { loginSession().setLockedHint(running); }
 
+void X11LockCore::waitForDisplay() {
+    // Requests on one connection are carried out in order: the answer to this
+    // one comes once every earlier one is done.
+    xcb_connection_t* c = xcb(qt_);
+    Freed<xcb_get_input_focus_reply_t> done{xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)};
+}
+
 void X11LockCore::coverScreens() {
     if (!lock_) return;
     const QRect all = coveredArea(monitors().monitors());

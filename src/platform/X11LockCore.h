@@ -34,6 +34,7 @@ public:
     void setScreenSaverRunning(bool running) override;
     bool engaged() const override { return engaged_; }
     FailureReason lastFailure() const override { return lastFailure_; }
+    void waitForDisplay() override;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 

@@ -31,6 +31,7 @@ protected:
             ASSERT_NE(screen, nullptr);
             mainVisibleWhileLocked = main->isVisible();
             delayWhileLocked = login.delayHeld;
+            answersWhileLocked = session.lockAnswers;
             if (meanwhile) meanwhile(*screen);
             if (desktop.hidden) unlockWith(*screen, clock, QStringLiteral("tulip"));
         });
@@ -50,6 +51,7 @@ protected:
 
     bool mainVisibleWhileLocked = true;
     bool delayWhileLocked = true;
+    std::vector<bool> answersWhileLocked;  // what ktvr --lock had been told by then
 };
 
 TEST_F(SessionRequests, TheOneCopyListensAndHoldsTheSleepDelay) {
@@ -89,6 +91,11 @@ TEST_P(LockFrom, LocksAtOnceAndComesBackToRest) {
         EXPECT_TRUE(*unlocked) << source;
         EXPECT_FALSE(mainVisibleWhileLocked) << source;
         EXPECT_FALSE(delayWhileLocked) << source;  // the lock is up: the machine may sleep
+        // The start that asked hears of the lock while it is up, not after.
+        EXPECT_EQ(answersWhileLocked, std::string(source) == "ktvr --lock" ? std::vector<bool>{true}
+                                                                             : std::vector<bool>{})
+            << source;
+        session.lockAnswers.clear();
         expectIdle();
         clock.advance(10'000);  // nothing left counting
         EXPECT_EQ(main->Label3->text(), QStringLiteral("Idle...")) << source;
@@ -131,6 +138,9 @@ TEST_F(SessionRequests, LockWhileLockedOrBeingLockedDoesNothing) {
     login.lock();
     EXPECT_TRUE(*unlocked);
     EXPECT_EQ(locksTaken(), 1);
+    // Both asking starts are told the desktop is locked: the one that came
+    // while it was being taken once it was up.
+    EXPECT_EQ(session.lockAnswers, std::vector<bool>({true, true}));
     login.prepareForSleep(false);
     expectIdle();
 }
@@ -178,6 +188,15 @@ TEST_F(SessionRequests, SleepWhenTheLockCannotBeTakenLetsTheMachineSleep) {
     EXPECT_TRUE(main->isVisible());
     login.prepareForSleep(false);
     EXPECT_TRUE(login.delayHeld);
+    desktop.refuse = false;
+}
+
+TEST_F(SessionRequests, ALockRequestThatCannotLockIsToldSo) {
+    desktop.refuse = true;
+    session.lockRequest();
+    EXPECT_EQ(locksTaken(), 1);
+    EXPECT_EQ(session.lockAnswers, std::vector<bool>{false});
+    EXPECT_TRUE(main->isVisible());
     desktop.refuse = false;
 }
 

@@ -99,8 +99,10 @@ check "the program is on the system bus" [ -n "$program_bus_name" ]
 gdbus emit --system --dest "$program_bus_name" --object-path $session --signal org.freedesktop.login1.Session.Lock >/dev/null
 gdbus emit --system --dest "$program_bus_name" --object-path $manager \
   --signal org.freedesktop.login1.Manager.PrepareForSleep true >/dev/null
-sleep 1
-check "a Lock or PrepareForSleep from another sender is ignored" unlocked
+# Given as long as a real Lock gets to lock (below): nothing locks, and the
+# delay stays, which a PrepareForSleep that got through would have let go.
+ignored() { ! wait_for 10 visible "KTVR - Lock" && unlocked && delay_held; }
+check "a Lock or PrepareForSleep from another sender is ignored" ignored
 session_lock
 check "the session's Lock locks at once" wait_for 10 lock_up
 shot session_locked
@@ -116,8 +118,7 @@ check "PrepareForSleep(true) locks" wait_for 10 lock_up
 check "PrepareForSleep(true) lets the delay go once locked" wait_for 5 no_delay
 check "LockedHint is true before the sleep" wait_for 5 locked_hint true
 sleep_coming false
-sleep 0.5
-check "waking up leaves the lock, and no delay while locked" eval 'lock_up && no_delay'
+check "waking up leaves the lock, and no delay while locked" eval '! wait_for 3 delay_held && lock_up && no_delay'
 session_unlock
 check "the session's Unlock unlocks" wait_for 5 unlocked
 check "LockedHint is false after the session's Unlock" wait_for 5 locked_hint false
@@ -127,8 +128,8 @@ check "the delay is held again after the unlock" wait_for 5 delay_held
 session_lock
 wait_for 10 lock_up
 kill -TERM "$ktvr"
-sleep 1
-check "SIGTERM while locked leaves the lock and LockedHint" eval 'running "$ktvr" && lock_up && locked_hint true'
+check "SIGTERM while locked leaves the lock and LockedHint" \
+  eval '! wait_for 3 not_running "$ktvr" && lock_up && locked_hint true'
 check "the password unlocks after SIGTERM" unlock_with marigold
 check "the program then ends" wait_for 10 not_running "$ktvr"
 check "and LockedHint is false" wait_for 5 locked_hint false

@@ -80,9 +80,17 @@ check_window() {  # NAME MIN (yes: the window has a minimise button)
     # openbox offers minimise on every dialog, whatever the hints (it minimises
     # the owner with it): the window must come straight back.
     check "$wm: \"$name\": minimise is offered all the same" minimise_offered "$w"
+    # What the window manager makes of it, state by state.
+    xprop -spy -id "$w" WM_STATE >"$work/states" 2>/dev/null &
+    local spy=$!
+    wait_for 5 grep -q "window state" "$work/states"
     xdotool windowminimize "$w"
-    sleep 1
-    check "$wm: \"$name\": a minimise request is taken back" normal_state "$w"
+    # Minimised and shown again may follow so closely that both reads of the
+    # state find it Normal: a second line says the state was changed at all.
+    state_changed() { [[ $(grep -c "window state" "$work/states") -ge 2 ]]; }
+    check "$wm: \"$name\": openbox acts on the request" wait_for 5 state_changed
+    check "$wm: \"$name\": a minimise request is taken back" wait_for 5 normal_state "$w"
+    kill "$spy" 2>/dev/null
     check "$wm: \"$name\": ... and the window is shown again" viewable "$w"
     check "$wm: \"$name\": ... and so is the main window" visible "KTVR - Main"
   else
@@ -120,7 +128,9 @@ for wm in openbox xfwm4; do
     xfwm4) start_wm Xfwm4 xfwm4 --compositor=off --sm-client-disable ;;
   esac
   check "$wm runs" wm_is "$([[ $wm == openbox ]] && echo Openbox || echo Xfwm4)" || continue
-  sleep 0.5  # the window manager takes the windows already there
+  # The window manager takes the windows already there.
+  managed() { [[ -n $(allowed "$(window_of "KTVR - Main")") ]]; }
+  wait_for 10 managed
   check_window "KTVR - Main" yes
   check "$wm: the main window keeps its class" \
     [ "$(value "$(window_of "KTVR - Main")" WM_CLASS)" = '"ktvr", "ktvr"' ]
@@ -149,9 +159,15 @@ for wm in openbox xfwm4; do
 
   main=$(window_of "KTVR - Main")
   # Full screen is no state of any window here.
+  xprop -spy -id "$main" _NET_WM_STATE >"$work/states" 2>/dev/null &
+  spy=$!
+  wait_for 5 grep -q "_NET_WM_STATE" "$work/states"
   wmctrl -i -r "$main" -b add,fullscreen
-  sleep 1
-  check "$wm: a full-screen request on the main window is taken back" [ "$(width_of "$main")" -lt 600 ]
+  check "$wm: the window manager makes the main window full screen" \
+    wait_for 5 grep -q "_NET_WM_STATE_FULLSCREEN" "$work/states"
+  small_again() { [[ $(value "$main" _NET_WM_STATE) != *FULLSCREEN* && $(width_of "$main") -lt 600 ]]; }
+  check "$wm: a full-screen request on the main window is taken back" wait_for 5 small_again
+  kill "$spy" 2>/dev/null
   # The main window has a minimise button, and it works.
   xdotool windowminimize "$main"
   check "$wm: the main window can be minimised" wait_for 3 iconic "$main"

@@ -32,11 +32,15 @@ protected:
         platform::setClock(&clock);
     }
     void TearDown() override { platform::setClock(nullptr); }
-    // The running copy: holds the claim and counts the requests it hears.
+    // The running copy: holds the claim, counts the requests it hears and
+    // answers each with `lockTaken`.
     std::unique_ptr<platform::SessionService> runningCopy() {
         auto copy = platform::newDesktopSession();
         EXPECT_FALSE(copy->previousInstanceRunning());
-        copy->watchLockRequests([this] { ++locks; });
+        copy->watchLockRequests([this](platform::SessionService::LockAnswer answer) {
+            ++locks;
+            answer(lockTaken);
+        });
         return copy;
     }
     // Runs `client` on a thread of its own while this one serves the socket.
@@ -76,6 +80,7 @@ protected:
     testing_support::VirtualClock clock;
     QTemporaryDir runtime;
     int locks = 0;
+    bool lockTaken = true;
 };
 
 TEST_F(LockRequests, TheRunningCopyLocksAndTheRequestEndsDone) {
@@ -87,6 +92,11 @@ TEST_F(LockRequests, TheRunningCopyLocksAndTheRequestEndsDone) {
                   platform::LockRequestResult::Done);
         EXPECT_EQ(locks, round);
     }
+    // A lock the copy could not take is no success for the caller.
+    lockTaken = false;
+    EXPECT_EQ(whileServing([&] { return platform::SendLockRequest(socket, 3000); }),
+              platform::LockRequestResult::Refused);
+    lockTaken = true;
     struct stat st {};
     ASSERT_EQ(::stat(socket.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -99,11 +109,14 @@ TEST_F(LockRequests, TheRunningCopyLocksAndTheRequestEndsDone) {
     auto second = platform::newDesktopSession();
     EXPECT_TRUE(second->previousInstanceRunning());
     int heard = 0;
-    second->watchLockRequests([&] { ++heard; });
+    second->watchLockRequests([&](platform::SessionService::LockAnswer answer) {
+        ++heard;
+        answer(true);
+    });
     EXPECT_EQ(whileServing([&] { return platform::SendLockRequest(socket, 3000); }),
               platform::LockRequestResult::Done);
     EXPECT_EQ(heard, 0);
-    EXPECT_EQ(locks, 3);
+    EXPECT_EQ(locks, 4);
 
     // The copy that ends takes its socket away.
     copy.reset();

@@ -52,9 +52,14 @@ public:
         ended = true;
         this->exitCode = exitCode;
     }
-    void watchLockRequests(std::function<void()> onLock) override { lockRequest = std::move(onLock); }
+    void watchLockRequests(std::function<void(LockAnswer)> onLock) override {
+        lockRequest = nullptr;
+        if (onLock)
+            lockRequest = [this, onLock] { onLock([this](bool locked) { lockAnswers.push_back(locked); }); };
+    }
     std::function<void()> onEnd;  // runs as the program ends
     std::function<void()> lockRequest;  // what a ktvr --lock would reach, once watched
+    std::vector<bool> lockAnswers;      // what each of them was told: locked or not
     bool otherCopyRunning = false;
     int bootMode = 0;
     bool ended = false;
