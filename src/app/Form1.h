@@ -219,6 +219,8 @@ private:
     void WatchSession();
     // Holds the delay on sleep while unlocked and awake, lets go of it otherwise.
     void UpdateSleepDelay();
+    // Tells every start waiting on a lock request whether the lock is up.
+    void AnswerLockRequests(bool locked);
 
     bool sessionWatched_ = false;
     bool sleeping_ = false;  // between the news of a sleep and the wake-up
@@ -226,7 +228,6 @@ private:
     bool lockOnScreen_ = false;          // that lock screen shown and drawn
     // Starts that asked for the lock (ktvr --lock) and wait to hear of it.
     std::vector<platform::SessionService::LockAnswer> lockAnswers_;
-    void AnswerLockRequests(bool locked);
     bool trayBusy_ = false;   // a tray event is being acted on
     bool popupOpen_ = false;  // mnupopup runs inside Form_MouseMove
     int pendingEnd_ = -1;     // exit code of an end asked for while locked

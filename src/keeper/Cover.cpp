@@ -79,9 +79,7 @@ void Cover::enterOverlay() {
         c_, xcb_composite_get_overlay_window(c_, screen_->root), nullptr)};
     if (!o) return;
     overlay_ = o->overlay_win;
-    xcb_reparent_window(c_, cover_, overlay_, 0, 0);
-    if (coverAtom_ != XCB_NONE)
-        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, screen_->root, coverAtom_, XCB_ATOM_WINDOW, 32, 1, &cover_);
+    putCoverInOverlay();
     // The program's windows on the root, and in the overlay itself: there a
     // keeper that ended before this one left them.
     for (const xcb_window_t parent : {screen_->root, overlay_}) {
@@ -91,6 +89,12 @@ void Cover::enterOverlay() {
         for (int i = 0, n = xcb_query_tree_children_length(tree.get()); i < n; ++i)
             if (programWindow(children[i])) takeIn(children[i]);
     }
+}
+
+void Cover::putCoverInOverlay() {
+    xcb_reparent_window(c_, cover_, overlay_, 0, 0);
+    if (coverAtom_ != XCB_NONE)
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, screen_->root, coverAtom_, XCB_ATOM_WINDOW, 32, 1, &cover_);
 }
 
 void Cover::takeIn(xcb_window_t window) {
@@ -170,12 +174,7 @@ void Cover::create() {
                           XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, grabValues);
     }
     if (shown_) {
-        if (overlay_ != XCB_NONE) {
-            xcb_reparent_window(c_, cover_, overlay_, 0, 0);
-            if (coverAtom_ != XCB_NONE)
-                xcb_change_property(c_, XCB_PROP_MODE_REPLACE, screen_->root, coverAtom_, XCB_ATOM_WINDOW, 32, 1,
-                                    &cover_);
-        }
+        if (overlay_ != XCB_NONE) putCoverInOverlay();
         xcb_map_window(c_, cover_);
         keepOnTop();
     }

@@ -83,6 +83,8 @@ private:
     xcb_atom_t coverAtom_ = XCB_NONE;
     void enterOverlay();
     void leaveOverlay();
+    // Into the overlay (which must be held), named on the root.
+    void putCoverInOverlay();
     void takeIn(xcb_window_t window);
     bool programWindow(xcb_window_t w) const { return mask_ && (w & ~mask_) == base_; }
     std::uint32_t pixel(std::uint8_t r, std::uint8_t g, std::uint8_t b) const;

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
+#include <initializer_list>
 
 #include "lock/LockLayout.h"
 #include "ui/Led.h"
@@ -29,7 +30,6 @@ namespace lock {
 using namespace ui;
 using settings::Str;
 using settings::Val;
-
 
 Stop1::Stop1(QWidget* owner) : QDialog(owner) {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -97,9 +97,7 @@ Stop1::Stop1(QWidget* owner) : QDialog(owner) {
     connect(qApp, &QApplication::focusChanged, this, [this] { PokeFocusTimers(); });
     connect(Command1, &QPushButton::clicked, this, [this] { guarded("Activate", [this] { Command1_Click(); }); });
 
-    for (QWidget* w : {static_cast<QWidget*>(Label3), static_cast<QWidget*>(Label5), static_cast<QWidget*>(Label6),
-                       static_cast<QWidget*>(Label4), static_cast<QWidget*>(Label1), static_cast<QWidget*>(Text1),
-                       static_cast<QWidget*>(Command1), static_cast<QWidget*>(Label2)})
+    for (QWidget* w : std::initializer_list<QWidget*>{Label3, Label5, Label6, Label4, Label1, Text1, Command1, Label2})
         designFonts_.push_back({w, w->font().pointSizeF()});
 
     resize(px(kLayoutWidthTwips), px(kLayoutHeightTwips));

@@ -366,15 +366,13 @@ void X11LockCore::takeFocus() {
     xcb_connection_t* w = xcb(watch_);
     const uint32_t target = focusTarget();
     if (target == XCB_NONE) return;
-    if (target != lockWindow()) {
+    if (target != lockWindow() && target != box_) {
         // A box over the lock: beside a keeper it is moved into the keeper's
         // cover, which unmaps it for a moment and drops its focus without a
         // word to the root. Its own focus and map events tell of it.
-        if (target != box_) {
-            const uint32_t boxMask = XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-            xcb_change_window_attributes(w, target, XCB_CW_EVENT_MASK, &boxMask);
-            box_ = target;
-        }
+        const uint32_t boxMask = XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(w, target, XCB_CW_EVENT_MASK, &boxMask);
+        box_ = target;
     }
     Freed<xcb_get_input_focus_reply_t> focus{xcb_get_input_focus_reply(w, xcb_get_input_focus(w), nullptr)};
     if (focus && focus->focus == target) return;
@@ -484,7 +482,7 @@ void X11LockCore::onWatchedEvent(void* message) {
             // went, the right one of ours takes it back.
             auto* e = reinterpret_cast<xcb_focus_out_event_t*>(event);
             if (e->mode == XCB_NOTIFY_MODE_NORMAL && e->detail != XCB_NOTIFY_DETAIL_INFERIOR &&
-                (e->event == lockWin || e->event == box_ || isLockWindow(e->event)))
+                (e->event == box_ || isLockWindow(e->event)))
                 takeFocus();
             break;
         }

@@ -139,7 +139,7 @@ void Form5::Command2_Click() {
                                        "another name."));
         return;
     }
-    const QString path = platform::userFolder() + QStringLiteral("/") + name + extension;
+    const QString path = platform::userFile(name + extension);
     // The whole report, or nothing: written beside the old file and put in
     // its place at the end. Lines end in CR LF, in the settings file's code
     // page. A file that cannot be written is not told; it is opened anyway.

@@ -64,7 +64,7 @@ check "the menu entry starts the installed program" grep -qx "Exec=$prefix/bin/k
 check "the menu entry's icon is the installed one" grep -qx "Icon=ktvr" "$desktop"
 icon_sizes_right() {
   local size
-  for size in 16 32 48 64 128 256; do
+  for size in 16 22 24 32 48 64 128 256; do
     [[ $(identify -format '%wx%h' "$prefix/share/icons/hicolor/${size}x${size}/apps/ktvr.png") == "${size}x${size}" ]] ||
       return 1
   done

@@ -84,7 +84,7 @@ passed=0 failed=0
 check() {  # check NAME COMMAND...
   local name=$1; shift
   if "$@"; then passed=$((passed + 1)); echo "ok - $name"
-  else failed=$((failed + 1)); echo "not ok - $name"; fi
+  else failed=$((failed + 1)); echo "not ok - $name"; return 1; fi
 }
 # Polls COMMAND until it succeeds or SECONDS pass.
 wait_for() {
@@ -123,6 +123,14 @@ stop_program() {
 }
 
 lock_up() { visible "KTVR - Lock" && grabs_are taken; }
+
+# The window manager named NAME (any case) runs: the root names its check
+# window, and that window (gone with a window manager that has ended) names it.
+wm_running() {
+  local id
+  id=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # //p')
+  [[ -n $id ]] && xprop -id "$id" _NET_WM_NAME 2>/dev/null | grep -qi "$1"
+}
 
 # Opens the password window from the main window (Ctrl+P) and fills in the
 # old password and the new one twice, leaving Save to the caller.

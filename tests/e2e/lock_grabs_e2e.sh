@@ -64,13 +64,6 @@ check "the server's key breaks a grab on this X server" server_breaks_grabs
 setxkbmap -option ""
 
 # --- A menu open as the countdown ends, under a window manager --------------
-# The window manager named NAME runs: the root names its check window, and that
-# window (gone with a window manager that has ended) names it.
-wm_running() {
-  local id
-  id=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # //p')
-  [[ -n $id ]] && xprop -id "$id" _NET_WM_NAME 2>/dev/null | grep -qi "$1"
-}
 menu_then_lock() {  # WM_NAME
   local name=$1
   fresh_program "menu_$name"

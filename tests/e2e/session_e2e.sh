@@ -45,7 +45,7 @@ locked_hint() {
 }
 inhibitors() { login1 --object-path $manager --method org.freedesktop.login1.Manager.ListInhibitors; }
 delay_held() { [[ $(inhibitors) == *"'sleep', 'KTVR', "*"'delay'"* ]]; }
-no_delay() { ! delay_held && [[ $(inhibitors) == "(@a(ssssuu) [],)" ]]; }
+no_delay() { [[ $(inhibitors) == "(@a(ssssuu) [],)" ]]; }
 unlocked() { visible "KTVR - Main" && grabs_are free && gone "KTVR - Lock"; }
 # Starts the program and waits until it listens to its session's Lock and the
 # machine's PrepareForSleep: the bus daemon lists the match rules it was given.
@@ -170,7 +170,7 @@ xdotool key ctrl+l
 check "and locks by its own countdown" wait_for 10 lock_up
 check "and unlocks" unlock_with marigold
 stop_program
-quiet_without_bus() { ! grep -qi -e dbus -e login1 "$work/ktvr.log"; }
+quiet_without_bus() { ! grep -qi -e dbus -e d-bus -e login1 "$work/ktvr.log"; }
 check "nothing about the bus on the terminal" quiet_without_bus
 
 # --- The display ends while locked: the session is locked no more -----------

@@ -10,18 +10,10 @@ source "$here/lib.sh"
 
 # --- Window managers --------------------------------------------------------
 wm_pid=
-wm_name() {
-  local id
-  id=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # //p')
-  [[ -n $id ]] && xprop -id "$id" _NET_WM_NAME 2>/dev/null | sed -n 's/.* = "\(.*\)"$/\1/p'
-}
-wm_is() { [[ $(wm_name) == "$1" ]]; }
-start_wm() {  # start_wm NAME COMMAND...
-  local name=$1; shift
+start_wm() {  # start_wm COMMAND...
   "$@" >>"$work/wm.log" 2>&1 &
   wm_pid=$!
   pids+=($wm_pid)
-  wait_for 10 wm_is "$name"
 }
 stop_wm() {
   kill "$wm_pid" 2>/dev/null
@@ -124,28 +116,30 @@ check "main window shown" wait_for 10 visible "KTVR - Main"
 
 for wm in openbox xfwm4; do
   case $wm in
-    openbox) start_wm Openbox openbox ;;
-    xfwm4) start_wm Xfwm4 xfwm4 --compositor=off --sm-client-disable ;;
+    openbox) start_wm openbox ;;
+    xfwm4) start_wm xfwm4 --compositor=off --sm-client-disable ;;
   esac
-  check "$wm runs" wm_is "$([[ $wm == openbox ]] && echo Openbox || echo Xfwm4)" || continue
+  check "$wm runs" wait_for 10 wm_running "$wm" || continue
   # The window manager takes the windows already there.
   managed() { [[ -n $(allowed "$(window_of "KTVR - Main")") ]]; }
   wait_for 10 managed
   check_window "KTVR - Main" yes
   check "$wm: the main window keeps its class" \
     [ "$(value "$(window_of "KTVR - Main")" WM_CLASS)" = '"ktvr", "ktvr"' ]
-  open_by_keys "KTVR - Password" ctrl+p && {
-    shot "${wm}_password"
-    check_window "KTVR - Password" no
-    close_with_escape "KTVR - Password"
-  }
-  open_by_keys "KTVR - Options" ctrl+o && { check_window "KTVR - Options" no; close_with_escape "KTVR - Options"; }
-  open_by_keys "KTVR - Reports" ctrl+r && { check_window "KTVR - Reports" no; close_with_escape "KTVR - Reports"; }
-  open_by_keys "KTVR - Check For Update" alt+h u && {
-    check_window "KTVR - Check For Update" no
-    close_with_escape "KTVR - Check For Update"
-  }
-  open_by_keys "About KTVR" alt+h a && { shot "${wm}_about"; check_window "About KTVR" no; close_with_escape "About KTVR"; }
+  # Each small window: its caption, the keys that open it, its screenshot's name.
+  while IFS='|' read -r name keys picture; do
+    # shellcheck disable=SC2086  # the keys are words of their own
+    open_by_keys "$name" $keys || continue
+    [[ -n $picture ]] && shot "${wm}_$picture"
+    check_window "$name" no
+    close_with_escape "$name"
+  done <<'EOF_WINDOWS'
+KTVR - Password|ctrl+p|password
+KTVR - Options|ctrl+o|
+KTVR - Reports|ctrl+r|
+KTVR - Check For Update|alt+h u|
+About KTVR|alt+h a|about
+EOF_WINDOWS
   # A box of the program's own: a second copy says the first runs.
   "$prog/ktvr" >>"$work/ktvr.log" 2>&1 &
   second=$!

@@ -145,7 +145,6 @@ int overlay(Display* d, const char* name, bool overrideRedirect, int ms) {
     return 0;
 }
 
-// The top-level ancestor (child of the root) of a window.
 // The window's parent; None for a child of the root or a window that is gone.
 Window parentOf(Display* d, Window w) {
     Window root, parent, *children = nullptr;
@@ -155,6 +154,7 @@ Window parentOf(Display* d, Window w) {
     return parent == root ? None : parent;
 }
 
+// The top-level ancestor (child of the root) of a window.
 Window topLevel(Display* d, Window w) {
     for (Window up; (up = parentOf(d, w)) != None;) w = up;
     return w;
@@ -219,7 +219,6 @@ bool named(Display* d, Window w, const char* name) {
     return same;
 }
 
-// Prints the wall-clock time (ns) at which a window named NAME is mapped.
 // The first viewable window named NAME, below the root or in the keeper's
 // cover; its id, in decimal as xdotool writes ids.
 Window findNamed(Display* d, Window under, const char* name) {
@@ -247,6 +246,7 @@ int findWindow(Display* d, const char* name) {
     return 0;
 }
 
+// Prints the wall-clock time (ns) at which a window named NAME is mapped.
 int waitMap(Display* d, const char* name) {
     Window root = RootWindow(d, DefaultScreen(d));
     XSelectInput(d, root, SubstructureNotifyMask);

@@ -140,10 +140,8 @@ public:
         if (hold != delayHeld) events.append(hold ? QStringLiteral("delay held") : QStringLiteral("delay released"));
         delayHeld = hold;
     }
-    void setLockedHint(bool locked) override {
-        events.append(locked ? QStringLiteral("hint on") : QStringLiteral("hint off"));
-        lockedHint = locked;
-    }
+    // The lock core, which sends it, is itself a double in the window tests.
+    void setLockedHint(bool) override {}
     // The login manager's signals.
     void lock() { if (handlers.lock) handlers.lock(); }
     void unlock() { if (handlers.unlock) handlers.unlock(); }
@@ -152,7 +150,6 @@ public:
     Handlers handlers;
     bool watched = false;
     bool delayHeld = false;
-    bool lockedHint = false;
     QStringList events;
 };
 
