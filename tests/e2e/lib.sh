@@ -99,6 +99,13 @@ window_of() { "$probe" find "$1" 2>/dev/null; }
 visible() { [[ -n $(window_of "$1") ]]; }
 gone() { [[ -z $(window_of "$1") ]]; }
 grabs_are() { [[ $("$probe" grabs) == "keyboard=$1 pointer=$1" ]]; }
+# A menu of the program on the screen: one of its override-redirect windows.
+# Looking must not touch the grabs: a menu takes them once, as it maps, and
+# a probe holding them at that moment would leave the menu open without them.
+menu_shown() { "$probe" popup ktvr >/dev/null 2>&1; }
+# A menu is open and holds keyboard and pointer; the grabs are tried only
+# once the menu is seen.
+menu_holds_grabs() { menu_shown && grabs_are taken; }
 setting() { sed -n "s/^$1=//p" "$prog/ktvr.ini" | tr -d '\r'; }
 set_setting() { sed -i "/^$1=/d" "$prog/ktvr.ini"; sed -i "/^\[KTVR\]/a $1=$2" "$prog/ktvr.ini"; }
 shot() { import -window root "$shots/$1.png" 2>/dev/null; }

@@ -74,7 +74,7 @@ menu_then_lock() {  # WM_NAME
   xdotool key ctrl+l
   sleep 0.5
   xdotool key alt+c   # the "Commands" menu opens and stays open
-  check "$name: the Commands menu is open and holds the grabs" wait_for 3 grabs_are taken
+  check "$name: the Commands menu is open and holds the grabs" wait_for 3 menu_holds_grabs
   shot "menu_open_$name"
   check "$name: the countdown ends in the lock screen" wait_for 10 visible "KTVR - Lock"
   check "$name: the lock holds keyboard and pointer" grabs_are taken

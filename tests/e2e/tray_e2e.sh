@@ -30,8 +30,6 @@ on_icon() {
   eval "$(xdotool getwindowgeometry --shell "$(icon_window)")"
   xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
 }
-# A popup menu holds the keyboard; nothing else of the program does here.
-menu_open() { [[ $("$probe" grabs) == "keyboard=taken pointer=taken" ]]; }
 menu_closed() { [[ $("$probe" grabs) == "keyboard=free pointer=free" ]]; }
 # "Minimize to System Tray" spans the window 52 pixels above its bottom.
 click_minimize() {
@@ -42,7 +40,7 @@ click_minimize() {
 right_click_icon() {
   on_icon
   xdotool click 3
-  wait_for 3 menu_open
+  wait_for 3 menu_holds_grabs
 }
 
 # --- A classic tray that starts after the program ---------------------------
@@ -72,7 +70,7 @@ xdotool mousedown 3
 sleep 0.6
 check "pressing the right button on the icon opens nothing yet" [ "$("$probe" grabs)" = "keyboard=free pointer=taken" ]
 xdotool mouseup 3
-check "releasing it opens the popup menu" wait_for 3 menu_open
+check "releasing it opens the popup menu" wait_for 3 menu_holds_grabs
 shot tray_popup
 xdotool key Down Down Down Return   # Commands, Help, Maximize
 check "Maximize from the popup shows the window" wait_for 3 visible "KTVR - Main"

@@ -16,6 +16,8 @@
 //   x_probe clickgrab X Y          clicks at X,Y; -> wall-clock ns of the click, then as waitgrab
 //   x_probe raiser SECONDS         a window raised again every 50 ms; each millisecond it looks
 //                                  whether any pixel of it shows; -> "ontop=N samples=M"
+//   x_probe popup CLASS            -> the id of a viewable override-redirect window of the
+//                                  class CLASS on the root (a menu), without touching any grab
 //   x_probe find NAME              -> the id of a viewable window named NAME, the keeper's cover
 //                                  in the composite overlay included
 //   x_probe calm NAME [X Y W H]    a magenta window over the whole screen (or at X,Y, W x H)
@@ -243,6 +245,29 @@ int findWindow(Display* d, const char* name) {
     }
     if (w == None) return 1;
     std::printf("%lu\n", w);
+    return 0;
+}
+
+// A menu or other popup of a program: viewable, override-redirect, on the
+// root, its WM_CLASS instance CLASS. Only looks; a grab tried now could take
+// the one the popup is about to make.
+int findPopup(Display* d, const char* wantedClass) {
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, RootWindow(d, DefaultScreen(d)), &root, &parent, &children, &n)) return 1;
+    Window found = None;
+    for (unsigned i = n; i-- > 0 && found == None;) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable || !a.override_redirect) continue;
+        XClassHint hint{};
+        if (!XGetClassHint(d, children[i], &hint)) continue;
+        if (hint.res_name && std::strcmp(hint.res_name, wantedClass) == 0) found = children[i];
+        if (hint.res_name) XFree(hint.res_name);
+        if (hint.res_class) XFree(hint.res_class);
+    }
+    if (children) XFree(children);
+    if (found == None) return 1;
+    std::printf("%lu\n", found);
     return 0;
 }
 
@@ -496,6 +521,7 @@ int main(int argc, char* argv[]) {
     if (cmd == "clickgrab" && argc > 3) return clickGrab(d, std::atoi(argv[2]), std::atoi(argv[3]));
     if (cmd == "watch" && argc > 2) return watch(d, argv[2]);
     if (cmd == "find" && argc > 2) return findWindow(d, argv[2]);
+    if (cmd == "popup" && argc > 2) return findPopup(d, argv[2]);
     if (cmd == "raiser" && argc > 2) return raiser(d, std::atoi(argv[2]));
     if (cmd == "grow" && argc > 3) return grow(d, std::atoi(argv[2]), std::atoi(argv[3]));
     if (cmd == "colour" && argc > 2) return colour(d, std::strtoul(argv[2], nullptr, 16), areaFrom(argc - 3, argv + 3));
