@@ -19,12 +19,16 @@ audio_object* output() {
 
 std::mutex g_outputUse;
 
+// The output, opened for 16-bit mono samples at `rate`; null when there is none.
+audio_object* OpenOutput(int rate) {
+    audio_object* out = output();
+    if (!out || audio_object_open(out, AUDIO_OBJECT_FORMAT_S16LE, static_cast<uint32_t>(rate), 1) != 0) return nullptr;
+    return out;
+}
+
 }  // namespace
 
-void QuietSoundLibraries() {
-    static std::once_flag once;
-    std::call_once(once, [] { snd_lib_error_set_handler(ignoreAlsaMessage); });
-}
+void QuietSoundLibraries() { snd_lib_error_set_handler(ignoreAlsaMessage); }
 
 void TellNoAudioOutput() {
     static std::atomic<bool> told{false};
@@ -32,10 +36,9 @@ void TellNoAudioOutput() {
 }
 
 bool PlaySamples(const short* samples, std::size_t count, int rate) {
-    QuietSoundLibraries();
     std::lock_guard<std::mutex> lock(g_outputUse);
-    audio_object* out = output();
-    if (!out || audio_object_open(out, AUDIO_OBJECT_FORMAT_S16LE, static_cast<uint32_t>(rate), 1) != 0) {
+    audio_object* out = OpenOutput(rate);
+    if (!out) {
         TellNoAudioOutput();
         return false;
     }
@@ -46,10 +49,9 @@ bool PlaySamples(const short* samples, std::size_t count, int rate) {
 }
 
 bool AudioOutputAvailable() {
-    QuietSoundLibraries();
     std::lock_guard<std::mutex> lock(g_outputUse);
-    audio_object* out = output();
-    if (!out || audio_object_open(out, AUDIO_OBJECT_FORMAT_S16LE, 22050, 1) != 0) return false;
+    audio_object* out = OpenOutput(22050);
+    if (!out) return false;
     audio_object_close(out);
     return true;
 }

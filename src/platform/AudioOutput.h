@@ -7,8 +7,8 @@
 
 namespace platform {
 
-// Silences the ALSA library's messages for the whole process. Called at the
-// program's start; calling it again does nothing.
+// Silences the ALSA library's messages for the whole process. Called once,
+// at the program's start, before any sound is made.
 void QuietSoundLibraries();
 
 // Plays 16-bit mono samples at `rate` and waits until they are heard. False

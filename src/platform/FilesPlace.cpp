@@ -16,7 +16,7 @@ namespace platform {
 namespace {
 
 // A shipped settings file is a few hundred bytes; anything this large is not one.
-constexpr off_t kLargestShippedFile = 1 << 20;
+constexpr std::size_t kLargestShippedFile = 1 << 20;
 
 class Fd {
 public:
@@ -71,14 +71,15 @@ std::string RandomSuffix() {
 }
 
 bool ReadShipped(const std::string& shipped, std::string* bytes, std::string* problem) {
+    const std::string what = "the settings file the program ships with, " + shipped;
     Fd in(::open(shipped.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    struct stat st {};
     if (!in.ok()) {
-        *problem = Said("the settings file the program ships with, " + shipped + ", cannot be read");
+        *problem = Said(what + ", cannot be read");
         return false;
     }
-    struct stat st {};
-    if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kLargestShippedFile) {
-        *problem = "the settings file the program ships with, " + shipped + ", is not a settings file";
+    if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        *problem = what + ", is not a settings file";
         return false;
     }
     char buffer[8192];
@@ -86,13 +87,13 @@ bool ReadShipped(const std::string& shipped, std::string* bytes, std::string* pr
         const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            *problem = Said("the settings file the program ships with, " + shipped + ", cannot be read");
+            *problem = Said(what + ", cannot be read");
             return false;
         }
         if (n == 0) return true;
         bytes->append(buffer, static_cast<size_t>(n));
-        if (bytes->size() > static_cast<size_t>(kLargestShippedFile)) {
-            *problem = "the settings file the program ships with, " + shipped + ", is not a settings file";
+        if (bytes->size() > kLargestShippedFile) {
+            *problem = what + ", is not a settings file";
             return false;
         }
     }

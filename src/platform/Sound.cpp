@@ -33,7 +33,6 @@ private:
     }
 
     static ca_context* open() {
-        QuietSoundLibraries();
         ca_context* c = nullptr;
         if (ca_context_create(&c) != CA_SUCCESS) return nullptr;
         ca_context_change_props(c, CA_PROP_APPLICATION_NAME, "KTVR", CA_PROP_APPLICATION_ID, "ktvr", nullptr);

@@ -26,14 +26,11 @@ protected:
     // Notes what the program looked like under the lock screen that the next
     // modal turns out to be, runs `meanwhile` there, then unlocks it.
     std::shared_ptr<bool> unlockWhenShown(std::function<void(lock::Stop1&)> meanwhile = {}) {
-        return whenModal([this, meanwhile](QWidget* modal) {
-            auto* screen = qobject_cast<lock::Stop1*>(modal);
-            ASSERT_NE(screen, nullptr);
+        return unlockLockScreenWhenShown([this, meanwhile](lock::Stop1& screen) {
             mainVisibleWhileLocked = main->isVisible();
             delayWhileLocked = login.delayHeld;
             answersWhileLocked = session.lockAnswers;
-            if (meanwhile) meanwhile(*screen);
-            if (desktop.hidden) unlockWith(*screen, clock, QStringLiteral("tulip"));
+            if (meanwhile) meanwhile(screen);
         });
     }
     int locksTaken() const { return int(desktop.events.count(QStringLiteral("hide"))); }

@@ -104,23 +104,22 @@ wait_for 5 visible "KTVR Alert"
 shot installed_password_question
 xdotool key Return
 check "the password window closes after Save and Yes" wait_for 5 gone "KTVR - Password"
-hash_changed() { local h; h=$(setting Xcryptpass); [[ $h == '$argon2id$'* && $h != "$old_hash" ]]; }
 check "the new password is in the user's settings file" hash_changed
 check "the user's settings file is still theirs alone after the write" owned_by_user_alone "$prog/ktvr.ini" 600
 
-xdotool windowfocus --sync "$(window_of "KTVR - Main")" key ctrl+l
+lock_by_keys
 check "the lock starts" wait_for 8 visible "KTVR - Lock"
 check "keyboard and pointer are taken while locked" grabs_are taken
 shot installed_locked
 check "the new password unlocks it" unlock_with tulip7 installed_accepted
 check "unlocked: the lock screen is gone" wait_for 5 gone "KTVR - Lock"
 check "keyboard and pointer are free after the unlock" grabs_are free
-check "the lock is counted in the user's settings file" [ "$(setting Xtimes)" = 1 ]
+check "the lock is counted in the user's settings file" locks_counted 1
 
 # Killed while locked, the program is started again by its keeper, straight
 # into the lock screen: that start finds the same settings file.
 relaunched() { pgrep -u "$user" -fx "$program_dir/ktvr --locked" | head -1; }
-xdotool windowfocus --sync "$(window_of "KTVR - Main")" key ctrl+l
+lock_by_keys
 wait_for 8 lock_up
 kill -KILL "$ktvr"
 check "killed while locked: the keeper starts the program again" wait_for 15 relaunched
@@ -129,7 +128,7 @@ pids+=($ktvr)
 check "killed while locked: the lock screen is back" wait_for 15 lock_up
 check "killed while locked: the new password unlocks the new start" unlock_with tulip7 installed_relaunched_accepted
 check "killed while locked: unlocked" wait_for 5 gone "KTVR - Lock"
-check "both locks are counted in the user's settings file" [ "$(setting Xtimes)" = 2 ]
+check "both locks are counted in the user's settings file" locks_counted 2
 stop_program
 none_of_the_users() { ! pgrep -u "$user" >/dev/null; }
 nothing_left() { wait_for 5 none_of_the_users && return 0; pgrep -u "$user" -a | sed 's/^/  left: /'; return 1; }

@@ -130,6 +130,14 @@ stop_program() {
 }
 
 lock_up() { visible "KTVR - Lock" && grabs_are taken; }
+# The settings file counts N locks. The count is written just after the
+# unlock gives the main window back: wait for it.
+xtimes_is() { [[ $(setting Xtimes) == "$1" ]]; }
+locks_counted() { wait_for 3 xtimes_is "$1"; }
+# Ctrl+L in the main window: the lock countdown begins.
+lock_by_keys() { xdotool windowfocus --sync "$(window_of "KTVR - Main")" key ctrl+l; }
+# The stored password is a new salted hash, not the script's $old_hash.
+hash_changed() { local h; h=$(setting Xcryptpass); [[ $h == '$argon2id$'* && $h != "$old_hash" ]]; }
 
 # The window manager named NAME (any case) runs: the root names its check
 # window, and that window (gone with a window manager that has ended) names it.

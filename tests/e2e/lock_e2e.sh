@@ -31,8 +31,7 @@ xdotool key Return
 check "second copy ends" wait_for 5 not_running "$second"
 check "first copy keeps running" running "$ktvr"
 
-xdotool windowfocus --sync "$(window_of "KTVR - Main")"
-xdotool key ctrl+l
+lock_by_keys
 sleep 0.5
 shot countdown
 check "countdown ends in the lock screen" wait_for 8 visible "KTVR - Lock"
@@ -102,7 +101,7 @@ check "the right password is accepted, with that client still pushing" unlock_wi
 check "Activate unlocks: lock screen gone" wait_for 5 gone "KTVR - Lock"
 check "keyboard and pointer are free after the unlock" grabs_are free
 check "the main window is back" visible "KTVR - Main"
-check "the lock is counted" [ "$(setting Xtimes)" = 1 ]
+check "the lock is counted" locks_counted 1
 kill "$probe_window" 2>/dev/null
 check "name1 is False" [ "$(setting name1)" = False ]
 stop_program
@@ -157,10 +156,9 @@ xdotool key space
 wait_for 5 visible "KTVR Alert"
 xdotool key Return
 check "the password window closes after Save and Yes" wait_for 5 gone "KTVR - Password"
-hash_changed() { local h; h=$(setting Xcryptpass); [[ $h == '$argon2id$'* && $h != "$old_hash" ]]; }
 check "a new salted hash is stored" hash_changed
 
-xdotool windowfocus --sync "$(window_of "KTVR - Main")" key ctrl+l
+lock_by_keys
 check "the next lock starts" wait_for 8 visible "KTVR - Lock"
 check "the new password unlocks it" unlock_with tulip7 new_password_accepted
 check "unlocked with the new password" wait_for 5 gone "KTVR - Lock"

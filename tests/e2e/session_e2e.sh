@@ -165,8 +165,7 @@ stop_program
 export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$work/no_bus
 start_program
 check "without a system bus the program starts" wait_for 10 visible "KTVR - Main"
-xdotool windowfocus --sync "$(window_of "KTVR - Main")"
-xdotool key ctrl+l
+lock_by_keys
 check "and locks by its own countdown" wait_for 10 lock_up
 check "and unlocks" unlock_with marigold
 stop_program

@@ -174,7 +174,7 @@ done
 
 # --- The terminal with no audio output ---------------------------------------
 # A lock and an unlock: the lock's sound cue and the spoken "Password Accepted.".
-xdotool windowfocus --sync "$(window_of "KTVR - Main")" key ctrl+l
+lock_by_keys
 if check "locked" wait_for 10 lock_up; then
   check "unlocked" unlock_with marigold
   wait_for 5 gone "KTVR - Lock"

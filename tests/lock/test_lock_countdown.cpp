@@ -33,13 +33,10 @@ protected:
     // Unlocks the lock screen that the next modal turns out to be, noting what
     // the main window showed meanwhile.
     std::shared_ptr<bool> unlockWhenShown() {
-        return whenModal([this](QWidget* modal) {
-            auto* lock = qobject_cast<lock::Stop1*>(modal);
-            ASSERT_NE(lock, nullptr);
+        return unlockLockScreenWhenShown([this](lock::Stop1&) {
             statusWhileLocked = main->Label3->text();
             mainVisibleWhileLocked = main->isVisible();
             ledWhileLocked = main->LED1->Value();
-            unlockWith(*lock, clock, QStringLiteral("tulip"));
         });
     }
     bool statusButtonsVisible() const {

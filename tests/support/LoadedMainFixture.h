@@ -1,10 +1,15 @@
 #pragma once
 // The main window loaded over a stored password ("tulip") and a lock
 // countdown of 30 seconds: the start of the tests that lock and unlock.
+#include <functional>
 #include <memory>
 
+#include <gtest/gtest.h>
+
 #include "AppFixture.h"
+#include "LockDriver.h"
 #include "app/Form1.h"
+#include "lock/Stop1.h"
 #include "settings/Password.h"
 #include "settings/Settings.h"
 
@@ -22,6 +27,19 @@ protected:
     void TearDown() override {
         main.reset();
         AppFixture::TearDown();
+    }
+
+    // Once the next modal window turns out to be the lock screen, runs
+    // `whileLocked` there (to note what the program looks like under it, or
+    // to act on it), then unlocks it with the password, unless it has been
+    // unlocked meanwhile. The flag tells whether it ran.
+    std::shared_ptr<bool> unlockLockScreenWhenShown(std::function<void(lock::Stop1&)> whileLocked) {
+        return whenModal([this, whileLocked](QWidget* modal) {
+            auto* screen = qobject_cast<lock::Stop1*>(modal);
+            ASSERT_NE(screen, nullptr);
+            if (whileLocked) whileLocked(*screen);
+            if (desktop.hidden) unlockWith(*screen, clock, QStringLiteral("tulip"));
+        });
     }
 
     std::unique_ptr<app::Form1> main;
