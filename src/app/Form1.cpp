@@ -380,8 +380,9 @@ void Form1::RegisterTrayIcon() {
 }
 
 bool Form1::PasswordUsableForLock() {
-    if (!settings::StoredPassword::read().isUnreadable()) return true;
-    lock::Stop1::TellPasswordUnreadable();
+    const settings::StoredPassword password = settings::StoredPassword::read();
+    if (!password.isDamaged()) return true;
+    lock::Stop1::TellPasswordUnusable(password);
     return false;
 }
 

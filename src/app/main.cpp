@@ -18,8 +18,8 @@
 
 #include "app/Launch.h"
 #include "keeper/Protocol.h"
-#include "keeper/StoredPassword.h"
-#include "platform/FilesPlace.h"
+#include "core/FilesPlace.h"
+#include "core/StoredPassword.h"
 #include "platform/KeeperProcess.h"
 #include "platform/LockRequest.h"
 #include "platform/StartChecks.h"
@@ -114,7 +114,7 @@ int main(int argc, char* argv[]) {
     const std::string folder = platform::FolderOf(program);
     // Beside the program, or for an installed copy in the user's own folder:
     // decided here once, for this process, the keeper and the program alike.
-    const platform::FilesPlace place = platform::FilesPlaceForThisRun(folder);
+    const core::FilesPlace place = core::FilesPlaceForThisRun(folder);
     if (place.settingsFile.empty()) {
         std::fprintf(stderr, "ktvr: %s.\n", place.problem.c_str());
         return 1;
@@ -139,7 +139,7 @@ int main(int argc, char* argv[]) {
         const char* session = std::getenv("XDG_SESSION_TYPE");
         const bool x11 = !(wayland && *wayland) && !(session && std::strcmp(session, "wayland") == 0);
         const bool hold = x11 &&
-                          (lockedSwitch || (keeper::SettingIsTrue(settings.c_str(), "Xchk1") &&
+                          (lockedSwitch || (core::SettingIsTrue(settings, u"Xchk1") &&
                                             !platform::RescueStart())) &&
                           !platform::ClaimHeldElsewhere();
         if (hold && keeper.socket >= 0 &&

@@ -5,7 +5,7 @@
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
-#include "keeper/StoredPassword.h"
+#include "core/StoredPassword.h"
 
 namespace keeper {
 
@@ -88,8 +88,8 @@ void PasswordEntry::clear() {
 PasswordEntry::Result PasswordEntry::enter() {
     if (!buffer()) return Result::Wrong;
     // The stored password is read at each check: it may have been set again.
-    const StoredPassword stored = ReadStoredPassword(settings_);
-    const bool right = PasswordMatches(stored, text_, size_);
+    const core::StoredPassword stored = core::ReadStoredPassword(settings_ ? settings_ : "");
+    const bool right = core::PasswordMatches(stored, std::string_view(text_, size_));
     clear();
     return right ? Result::Right : Result::Wrong;
 }

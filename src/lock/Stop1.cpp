@@ -185,8 +185,8 @@ bool Stop1::Form_Load() {
     // The stored password is read first: one that cannot be read would let
     // nothing, or an empty entry, open the lock.
     StoredPassword = StoredPassword::read();
-    if (StoredPassword.isUnreadable()) {
-        TellPasswordUnreadable();
+    if (StoredPassword.isDamaged()) {
+        TellPasswordUnusable(StoredPassword);
         return false;
     }
     SecondsAllowed = SecondsFromText(ReadSetting(Xtimepass), kDefaultSeconds);
@@ -221,16 +221,7 @@ bool Stop1::Form_Load() {
     return true;
 }
 
-void Stop1::TellPasswordUnreadable() {
-    if (settings::SettingsFileUnreadable()) {
-        platform::Alert(QStringLiteral("KTVR cannot read its settings file (%1), so the system was not locked. "
-                                       "Please make sure it is a file that you can read and write.")
-                            .arg(settings::SettingsFilePath()));
-        return;
-    }
-    platform::Alert(QStringLiteral("The stored password cannot be read, so the system was not locked. Please set "
-                                   "your password again (Commands, Password) and leave the old password empty."));
-}
+void Stop1::TellPasswordUnusable(const settings::StoredPassword& password) { platform::Alert(password.refusal()); }
 
 void Stop1::TakeFocus() {
     // A box of the program's own over the lock keeps the keyboard.

@@ -52,7 +52,7 @@ public:
     static constexpr std::int16_t kDefaultSeconds = 30;
 
     // Says that no lock can be opened with the stored password as it is.
-    static void TellPasswordUnreadable();
+    static void TellPasswordUnusable(const settings::StoredPassword& password);
 
     // Load: reads the settings and takes the desktop. False when the system
     // could not be locked; the user has been told and nothing is held.

@@ -113,15 +113,15 @@ void Form2::Command1_Click() {
 
 void Form2::Command2_Click() {
     using settings::StoredPassword;
-    // 1. The current password. A stored value that cannot be read counts as
-    // the empty password (after its decoding failure has been shown), so that
+    // 1. The current password. One that is damaged or missing counts as the
+    // empty password (after what is wrong with it has been shown), so that
     // the password can be set again.
     const StoredPassword current = StoredPassword::read(true);
     // 2.
     SoundCue();
     // 3. The old password.
     const QString old = Text1->text();
-    const bool oldMatches = current.isUnreadable() ? old.isEmpty() : current.matches(old);
+    const bool oldMatches = current.isDamaged() ? old.isEmpty() : current.matches(old);
     if (!oldMatches) {
         platform::Alert(QStringLiteral("The password entered as 'Old' is incorrect."));
         return;

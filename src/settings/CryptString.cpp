@@ -1,10 +1,7 @@
 #include "settings/CryptString.h"
 
-#include "settings/Secrets.h"
-
-#include <cmath>
-
-#include "platform/AnsiCodePage.h"
+#include "core/StoredPassword.h"
+#include "core/Text.h"
 #include "platform/MessageBox.h"
 
 namespace settings {
@@ -15,27 +12,12 @@ constexpr int kInvalidCallError = 5;
 }  // namespace
 
 bool TryCryptString(const QString& text, bool encode, QString* result) {
-    const qsizetype n = text.size();
-    if (n > 32767) return false;
-    QString out(n, QLatin1Char(' '));
-    for (qsizetype i = 0; i < n; ++i) {
-        int code = platform::ansiCode(text[i]);
-        if (code < 0) code = platform::kAnsiDefaultChar;
-        double value;
-        if (encode) {
-            value = double(code) * kCryptMultiplier + kCryptAddend;
-        } else {
-            // Half to even, the default rounding mode.
-            value = std::nearbyint((double(code) - kCryptAddend) / kCryptMultiplier);
-        }
-        if (value < 0 || value > 255) {
-            WipeText(out);  // a password's first characters may be there
-            return false;
-        }
-        out[n - i - 1] = platform::ansiChar(static_cast<unsigned char>(value));
-    }
-    *result = out;
-    return true;
+    std::u16string in = text.toStdU16String(), out;
+    const bool done = core::LegacyEncode(in, encode, &out);
+    if (done) *result = QString::fromStdU16String(out);
+    core::Wipe(in);
+    core::Wipe(out);
+    return done;
 }
 
 QString CryptString(const QString& text, bool encode) {

@@ -4,6 +4,8 @@
 // this encoding is kept so that such files still unlock.
 #include <QString>
 
+#include "core/StoredPassword.h"
+
 namespace settings {
 
 // Encodes (`encode` true) or decodes a text. On failure shows its failure
@@ -13,8 +15,8 @@ QString CryptString(const QString& text, bool encode);
 // The same transform without a message: false on failure.
 bool TryCryptString(const QString& text, bool encode, QString* result);
 
-// The constants of the transform: code * multiplier + addend.
-inline constexpr int kCryptMultiplier = 2;
-inline constexpr int kCryptAddend = 3;
+// The constants of the transform (core/StoredPassword.h): code * multiplier + addend.
+inline constexpr int kCryptMultiplier = core::kLegacyMultiplier;
+inline constexpr int kCryptAddend = core::kLegacyAddend;
 
 }  // namespace settings

@@ -1,123 +1,121 @@
 #include "settings/Password.h"
 
-#include <sodium.h>  // for crypto_pwhash_str (Argon2id)
+#include <QFile>
 
-#include <QRegularExpression>
-
+#include "core/Text.h"
 #include "platform/MessageBox.h"
 #include "settings/CryptString.h"
+#include "settings/Secrets.h"
 #include "settings/Settings.h"
 
 namespace settings {
 namespace {
 
-// Argon2id cost: 24 passes over 3 MiB, about 15 ms a check on the 2-core
-// development machine, so the lock screen's once-a-second comparison stays
-// smooth, and the 3 MiB keep the locked program's peak memory within its
-// 40 MiB budget (bench/lock_bench.sh measures both). Stored hashes carry their
-// own cost, so changing these affects new passwords only.
-constexpr unsigned long long kOpsLimit = 24;
-constexpr size_t kMemLimit = 3u * 1024 * 1024;
+std::string NativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
-bool sodiumReady() {
-    static const bool ready = sodium_init() >= 0;
-    return ready;
-}
-
-bool looksHashed(const QString& stored) { return stored.startsWith(QStringLiteral("$argon2")); }
-
-// Bounds of the hashes this program could have written (and may write with a
-// higher cost one day): beyond them a value is damaged, not a password. A
-// pass count of thousands would freeze the lock screen at every comparison;
-// a changed label or lane count would match no password ever.
-constexpr unsigned long long kMaxMemKiB = 256 * 1024;
-constexpr unsigned long long kMaxPasses = 64;
-
-// Exactly what crypto_pwhash_str writes for Argon2id: version 19, memory in
-// KiB, passes, one lane, a 16-byte salt and a 32-byte hash in unpadded Base64.
-bool wellFormedHash(const QString& stored) {
-    static const QRegularExpression form(QStringLiteral(
-        "^\\$argon2id\\$v=19\\$m=([1-9][0-9]{0,8}),t=([1-9][0-9]{0,8}),p=1\\$[A-Za-z0-9+/]{22}\\$[A-Za-z0-9+/]{43}$"));
-    const QRegularExpressionMatch m = form.match(stored);
-    if (!m.hasMatch()) return false;
-    const unsigned long long mem = m.captured(1).toULongLong(), passes = m.captured(2).toULongLong();
-    return mem >= 8 && mem <= kMaxMemKiB && passes <= kMaxPasses;
-}
+const QString kSetAgain = QStringLiteral("The stored password cannot be read. To set a new one, leave the old password empty.");
 
 }  // namespace
 
-StoredPassword StoredPassword::read(bool reportFailure) {
-    // A settings file that cannot be read reads as if it held no password;
-    // that must never pass for "no password set".
-    if (SettingsFileUnreadable()) {
-        StoredPassword p;
-        p.form_ = Form::Unreadable;
-        if (reportFailure)
-            platform::Alert(QStringLiteral("KTVR cannot read its settings file (%1). Please make sure it is a file "
-                                           "that you can read and write.")
-                                .arg(SettingsFilePath()));
-        return p;
+StoredPassword::StoredPassword() : stored_(std::make_shared<core::StoredPassword>()) {}
+
+StoredPassword::StoredPassword(core::StoredPassword stored)
+    : stored_(std::make_shared<core::StoredPassword>(std::move(stored))) {}
+
+StoredPassword::Form StoredPassword::form() const {
+    switch (stored_->form()) {
+        case core::PasswordForm::None: return Form::None;
+        case core::PasswordForm::Hash: return Form::Hash;
+        case core::PasswordForm::Legacy: return Form::Legacy;
+        case core::PasswordForm::Damaged: return Form::Damaged;
     }
-    return fromStoredText(ReadSetting(Xcryptpass), reportFailure);
+    return Form::Damaged;
 }
 
-StoredPassword StoredPassword::fromStoredText(const QString& stored, bool reportFailure) {
-    StoredPassword p;
-    p.stored_ = stored;
-    if (stored.isEmpty()) {
-        p.form_ = Form::None;
-    } else if (looksHashed(stored)) {
-        const QByteArray hash = stored.toLatin1();
-        const bool valid = sodiumReady() && wellFormedHash(stored) &&
-                           crypto_pwhash_str_needs_rehash(hash.constData(), kOpsLimit, kMemLimit) != -1;
-        p.form_ = valid ? Form::Hash : Form::Unreadable;
-        // A damaged hash has no decoding failure of its own to show: say
-        // what it means for the one who has to set the password again.
-        if (!valid && reportFailure)
-            platform::Alert(QStringLiteral("The stored password cannot be read. To set a new one, leave the old "
-                                           "password empty."));
-    } else if (QString decoded; TryCryptString(stored, false, &decoded) &&
-                                CheckStorable(decoded) == StoreResult::Stored) {
-        // Only a password that can be typed: a value decoding to control
-        // characters (a damaged or hand-made one) would hold the lock for ever.
-        p.form_ = Form::Legacy;
-        auto digester = std::make_shared<TextDigest>();
-        p.decodedDigest_ = digester->of(decoded);
-        p.digester_ = std::move(digester);
-        WipeText(decoded);
-    } else {
-        WipeText(decoded);
-        if (reportFailure) {
-            QString ignored;
-            // Shows the decoding failure; a value that decodes but cannot be
-            // typed is told like a damaged hash.
-            const bool decodes = TryCryptString(stored, false, &ignored);
-            WipeText(ignored);
-            if (decodes)
-                platform::Alert(QStringLiteral("The stored password cannot be read. To set a new one, leave the "
-                                               "old password empty."));
-            else
-                CryptString(stored, false);
-        }
-        p.form_ = Form::Unreadable;
-    }
+StoredPassword StoredPassword::read(bool reportFailure) {
+    StoredPassword p(core::ReadStoredPassword(NativePath(SettingsFilePath())));
+    if (reportFailure) p.report();
     return p;
 }
 
-bool StoredPassword::matches(const QString& typed) const {
-    switch (form_) {
-        case Form::None: return typed.isEmpty();
-        case Form::Legacy: return digester_ && TextDigest::same(digester_->of(typed), decodedDigest_);
-        case Form::Unreadable: return false;
-        case Form::Hash: {
-            const QByteArray hash = stored_.toLatin1();
-            QByteArray pw = typed.toUtf8();
-            const bool match = crypto_pwhash_str_verify(hash.constData(), pw.constData(), pw.size()) == 0;
-            WipeBytes(pw);
-            return match;
+StoredPassword StoredPassword::fromStoredText(const QString& stored, bool reportFailure) {
+    std::u16string value = stored.toStdU16String();
+    StoredPassword p(core::StoredPassword::FromStoredValue(value));
+    core::Wipe(value);
+    if (reportFailure) p.report();
+    return p;
+}
+
+void StoredPassword::report() const {
+    using core::PasswordProblem;
+    switch (problem()) {
+        case PasswordProblem::None:
+        // No password in the file at all: there is nothing to tell the one
+        // who is about to set one.
+        case PasswordProblem::NoFile:
+        case PasswordProblem::SectionMissing:
+        case PasswordProblem::KeyMissing: return;
+        case PasswordProblem::Unreadable:
+            platform::Alert(QStringLiteral("KTVR cannot read its settings file (%1). Please make sure it is a file "
+                                           "that you can read and write.")
+                                .arg(SettingsFilePath()));
+            return;
+        case PasswordProblem::ValueDamaged: {
+            // A value in the old encoding that does not decode shows the
+            // decoding's own failure.
+            QString ignored;
+            const QString stored = QString::fromStdU16String(stored_->storedValue());
+            if (!stored.startsWith(QStringLiteral("$argon2")) && !TryCryptString(stored, false, &ignored)) {
+                CryptString(stored, false);
+                return;
+            }
+            WipeText(ignored);
+            platform::Alert(kSetAgain);
+            return;
         }
+        case PasswordProblem::TooLarge:
+        case PasswordProblem::NotText:
+        case PasswordProblem::SectionRepeated:
+        case PasswordProblem::KeyRepeated: platform::Alert(kSetAgain); return;
     }
-    return false;
+}
+
+QString StoredPassword::refusal() const {
+    using core::PasswordProblem;
+    const QString file = SettingsFilePath();
+    switch (problem()) {
+        case PasswordProblem::Unreadable:
+            return QStringLiteral("KTVR cannot read its settings file (%1), so the system was not locked. Please "
+                                  "make sure it is a file that you can read and write.")
+                .arg(file);
+        case PasswordProblem::NoFile:
+            return QStringLiteral("KTVR has no settings file (%1), so the system was not locked. Please set a "
+                                  "password (Commands, Password) and leave the old password empty.")
+                .arg(file);
+        case PasswordProblem::SectionMissing:
+        case PasswordProblem::KeyMissing:
+            return QStringLiteral("The settings file (%1) holds no password, so the system was not locked. Please "
+                                  "set a password (Commands, Password) and leave the old password empty.")
+                .arg(file);
+        case PasswordProblem::None:
+        case PasswordProblem::TooLarge:
+        case PasswordProblem::NotText:
+        case PasswordProblem::SectionRepeated:
+        case PasswordProblem::KeyRepeated:
+        case PasswordProblem::ValueDamaged: break;
+    }
+    return QStringLiteral("The stored password cannot be read, so the system was not locked. Please set your "
+                          "password again (Commands, Password) and leave the old password empty. (Settings file: %1)")
+        .arg(file);
+}
+
+bool StoredPassword::matches(const QString& typed) const { return PasswordMatches(*stored_, typed); }
+
+bool PasswordMatches(const core::StoredPassword& stored, const QString& typed) {
+    QByteArray text = typed.toUtf8();
+    const bool match = core::PasswordMatches(stored, std::string_view(text.constData(), std::size_t(text.size())));
+    WipeBytes(text);
+    return match;
 }
 
 StoreResult CheckStorable(const QString& password) {
@@ -129,12 +127,10 @@ StoreResult CheckStorable(const QString& password) {
 }
 
 QString HashPassword(const QString& password) {
-    if (!sodiumReady()) return QString();
-    QByteArray pw = password.toUtf8();
-    char out[crypto_pwhash_STRBYTES];
-    const bool hashed = crypto_pwhash_str(out, pw.constData(), pw.size(), kOpsLimit, kMemLimit) == 0;
-    WipeBytes(pw);
-    return hashed ? QString::fromLatin1(out) : QString();
+    QByteArray text = password.toUtf8();
+    const std::string hash = core::HashPassword(std::string_view(text.constData(), std::size_t(text.size())));
+    WipeBytes(text);
+    return QString::fromStdString(hash);
 }
 
 StoreResult StorePassword(const QString& password) {
@@ -142,6 +138,7 @@ StoreResult StorePassword(const QString& password) {
     if (check != StoreResult::Stored) return check;
     const QString hash = HashPassword(password);
     if (hash.isEmpty()) return StoreResult::WriteFailed;
+    if (!core::SetAsideDamagedSettingsFile(NativePath(SettingsFilePath()))) return StoreResult::WriteFailed;
     return WriteSetting(Xcryptpass, hash) ? StoreResult::Stored : StoreResult::WriteFailed;
 }
 

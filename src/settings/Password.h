@@ -1,46 +1,57 @@
 #pragma once
-// The lock password as the settings file keeps it under Xcryptpass: a salted
-// Argon2id hash, or, in files written before hashing, the CryptString encoding.
-// The rest of the program asks only what is here.
+// The lock password as the windows see it: a thin layer over the core's
+// stored password (core/StoredPassword.h), which alone says what the settings
+// file's password is and when a typed text matches it.
 #include <QString>
 #include <memory>
 
-#include "settings/Secrets.h"
+#include "core/StoredPassword.h"
 
 namespace settings {
 
 class StoredPassword {
 public:
-    enum class Form { None, Hash, Legacy, Unreadable };
+    enum class Form { None, Hash, Legacy, Damaged };
 
-    // Reads Xcryptpass now. A value that cannot be read is reported when
-    // `reportFailure` is true: a legacy one by its decoding failure, a
-    // damaged hash by a box that says how to set the password again.
+    StoredPassword();
+
+    // Reads the settings file now. When `reportFailure` is true, a password
+    // the file holds but that cannot be used is told in a box that says how
+    // to set it again (a file with no password in it at all is not).
     static StoredPassword read(bool reportFailure = false);
+    // From the stored value alone, the file around it taken as sound.
     static StoredPassword fromStoredText(const QString& stored, bool reportFailure = false);
 
-    Form form() const { return form_; }
-    // False when no password is stored: the empty entry is the password then.
-    bool isSet() const { return form_ != Form::None; }
-    // A value is stored but can be neither verified nor decoded. Nothing
-    // matches it; the password has to be set again.
-    bool isUnreadable() const { return form_ == Form::Unreadable; }
+    Form form() const;
+    core::PasswordProblem problem() const { return stored_->problem(); }
+    // False when the owner chose no password: the empty entry is the password then.
+    bool isSet() const { return form() != Form::None; }
+    // Nothing matches it and no lock is taken with it; the password has to be set again.
+    bool isDamaged() const { return stored_->isDamaged(); }
 
-    // The typed text equals the password, exactly.
+    // The typed text equals the password, exactly. A hash check takes up to
+    // a few hundred milliseconds: the lock screen runs it off its thread.
     bool matches(const QString& typed) const;
+    // The same for any thread: what a check needs, shared and never changed.
+    std::shared_ptr<const core::StoredPassword> shared() const { return stored_; }
+
+    // What a lock refused for this password says: which file, what is wrong,
+    // and how to set a password.
+    QString refusal() const;
 
 private:
-    Form form_ = Form::None;
-    QString stored_;
-    // Legacy form only: the decoded password is recognised by its digest and
-    // not kept itself.
-    std::shared_ptr<const TextDigest> digester_;
-    TextDigest::Value decodedDigest_{};
+    explicit StoredPassword(core::StoredPassword stored);
+    void report() const;
+
+    std::shared_ptr<const core::StoredPassword> stored_;
 };
+
+// Whether the typed text matches; wipes its own copies of it.
+bool PasswordMatches(const core::StoredPassword& stored, const QString& typed);
 
 enum class StoreResult { Stored, BadCharacter, TooLong, WriteFailed };
 
-// The longest password stored (the settings file returns 254 characters).
+// The longest password stored (a settings value is read as 254 characters).
 inline constexpr int kMaxPasswordLength = 254;
 
 // Checks the password can be stored, hashes it and writes Xcryptpass.

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QString expected = text;
         for (QChar& c : expected)
             if (platform::ansiCode(c) < 0) c = QLatin1Char(char(platform::kAnsiDefaultChar));
-        FUZZ_CHECK(back == expected, QStringLiteral("text: ") + text + QStringLiteral("\nback: ") + back);
+        FUZZ_CHECK(back == expected, qPrintable(QStringLiteral("text: ") + text + QStringLiteral("\nback: ") + back));
     }
     return 0;
 }

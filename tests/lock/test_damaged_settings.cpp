@@ -87,13 +87,33 @@ TEST_P(DamagedSettings, RefusesOrOpensWithExactlyTheStoredPassword) {
 
 const char* const kUnreadableFile = "cannot read its settings file";
 const char* const kUnreadablePassword = "stored password cannot be read";
+const char* const kNoFile = "has no settings file";
+const char* const kNoPassword = "holds no password";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DamagedSettings,
     ::testing::Values(
-        DamageCase{"NoFile", [](const QString&, const QString&) {}, Outcome::Locks, "", nullptr},
+        DamageCase{"NoFile", [](const QString&, const QString&) {}, Outcome::Refuses, "", kNoFile},
         DamageCase{"NoPasswordKey", [](const QString& p, const QString&) { write(p, "[KTVR]\nXtimes=3\n"); },
+                   Outcome::Refuses, "", kNoPassword},
+        DamageCase{"NoPasswordChosen", [](const QString& p, const QString&) { write(p, "[KTVR]\nXcryptpass=\n"); },
                    Outcome::Locks, "", nullptr},
+        DamageCase{"NulBytes", [](const QString& p, const QString&) { write(p, QByteArray(4096, '\0')); },
+                   Outcome::Refuses, "", kUnreadablePassword},
+        DamageCase{"CrOnlyLineEnds",
+                   [](const QString& p, const QString& h) { write(p, "[KTVR]\rXtimepass=30\rXcryptpass=" + h.toLatin1() + "\r"); },
+                   Outcome::Locks, "tulip", nullptr},
+        DamageCase{"PasswordInASecondSection",
+                   [](const QString& p, const QString& h) { write(p, "[KTVR]\n[ktvr]\nXcryptpass=" + h.toLatin1()); },
+                   Outcome::Refuses, "", kUnreadablePassword},
+        DamageCase{"EmptyKeyAboveTheRealOne",
+                   [](const QString& p, const QString& h) { write(p, "[KTVR]\nXCRYPTPASS=\nXcryptpass=" + h.toLatin1()); },
+                   Outcome::Refuses, "", kUnreadablePassword},
+        DamageCase{"LargerThanAnySettingsFile",
+                   [](const QString& p, const QString& h) {
+                       write(p, "[KTVR]\nXcryptpass=" + h.toLatin1() + "\n;" + QByteArray(2 << 20, 'x'));
+                   },
+                   Outcome::Refuses, "", kUnreadablePassword},
         DamageCase{"Hash", [](const QString& p, const QString& h) { write(p, "[KTVR]\nXcryptpass=" + h.toLatin1()); },
                    Outcome::Locks, "tulip", nullptr},
         DamageCase{"Legacy",

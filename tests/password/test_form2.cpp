@@ -157,8 +157,10 @@ TEST_P(PasswordStoredForms, OldPasswordIsComparedWithWhatIsStored) {
     }
 }
 
-const QString kDecodeFailure = QStringLiteral("FAILED: CryptString(, )");
-const QString kBadLegacy = QString(QChar(1)) + QStringLiteral("abc");
+// An old-style value that decodes to a control character: no one can type it.
+const QString kBadLegacy = QStringLiteral("Aabc");
+const QString kSetAgain =
+    QStringLiteral("The stored password cannot be read. To set a new one, leave the old password empty.");
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PasswordStoredForms,
@@ -169,8 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  "marigold", {}, true},
                       StoredCase{"LegacyRefusesAnother", settings::CryptString(QStringLiteral("marigold"), true),
                                  "Marigold", {}, false},
-                      StoredCase{"UnreadableIsToldThenTakesAnEmptyOld", kBadLegacy, "", {kDecodeFailure}, true},
-                      StoredCase{"UnreadableRefusesAnyOtherOld", kBadLegacy, "abc", {kDecodeFailure}, false}),
+                      StoredCase{"UnreadableIsToldThenTakesAnEmptyOld", kBadLegacy, "", {kSetAgain}, true},
+                      StoredCase{"UnreadableRefusesAnyOtherOld", kBadLegacy, "abc", {kSetAgain}, false}),
     [](const ::testing::TestParamInfo<StoredCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PasswordWindow, SaveGivesTheCueOnceAfterReadingTheStoredValueAndBeforeItsChecks) {
@@ -181,11 +183,11 @@ TEST_F(PasswordWindow, SaveGivesTheCueOnceAfterReadingTheStoredValueAndBeforeIts
         soundsAtBox << sound.played.size();
         return platform::vbNo;
     };
-    boxes.answer(note);  // the decoding failure
+    boxes.answer(note);  // the damaged value
     boxes.answer(note);  // the question
     open();
     window->Command2->click();
-    ASSERT_EQ(boxes.prompts(), (QStringList{kDecodeFailure, kQuestion}));
+    ASSERT_EQ(boxes.prompts(), (QStringList{kSetAgain, kQuestion}));
     EXPECT_EQ(soundsAtBox, (QList<int>{0, 1}));
     EXPECT_EQ(sound.played.size(), 1);
 }

@@ -101,12 +101,22 @@ TEST_F(Password, LegacyEncodedValueStillUnlocksUntilReplacedByAHash) {
     EXPECT_FALSE(p.matches(QStringLiteral("old pass")));
 }
 
-TEST_F(Password, MissingValueIsTheEmptyPasswordWithoutMessage) {
-    const StoredPassword p = StoredPassword::read(true);
-    EXPECT_FALSE(p.isSet());
-    EXPECT_TRUE(p.matches(QString()));
-    EXPECT_FALSE(p.matches(QStringLiteral("x")));
+// No password in the file is no "empty password": nothing matches it, not
+// even the empty entry. Only an empty value, the owner's choice, is that.
+TEST_F(Password, MissingValueMatchesNothingAndIsNotReportedToTheOneSettingIt) {
+    for (const QString& text : {QString(), QStringLiteral("[KTVR]\nXtimes=1\n"), QStringLiteral("[Other]\n")}) {
+        if (!text.isNull()) writeSettings(text);
+        const StoredPassword p = StoredPassword::read(true);
+        EXPECT_TRUE(p.isDamaged()) << text.toStdString();
+        EXPECT_FALSE(p.matches(QString())) << text.toStdString();
+        EXPECT_FALSE(p.matches(QStringLiteral("x"))) << text.toStdString();
+    }
     EXPECT_TRUE(boxes.shown.isEmpty());
+    writeSettings(QStringLiteral("[KTVR]\nXcryptpass=\n"));
+    const StoredPassword none = StoredPassword::read(true);
+    EXPECT_FALSE(none.isSet());
+    EXPECT_TRUE(none.matches(QString()));
+    EXPECT_FALSE(none.matches(QStringLiteral("x")));
 }
 
 TEST_F(Password, UnreadableValueMatchesNothingNotEvenTheEmptyEntry) {
@@ -114,7 +124,7 @@ TEST_F(Password, UnreadableValueMatchesNothingNotEvenTheEmptyEntry) {
         settings::WriteSetting(settings::Xcryptpass, bad);
         const StoredPassword p = StoredPassword::read();
         EXPECT_TRUE(p.isSet());
-        EXPECT_TRUE(p.isUnreadable());
+        EXPECT_TRUE(p.isDamaged());
         EXPECT_FALSE(p.matches(QString()));
     }
     EXPECT_TRUE(boxes.shown.isEmpty());
@@ -152,7 +162,7 @@ TEST_F(Password, DamagedValuesAreUnreadableNeverAPasswordNobodyCanType) {
     };
     for (const auto& [name, value] : damaged) {
         const StoredPassword p = StoredPassword::fromStoredText(value);
-        EXPECT_TRUE(p.isUnreadable()) << name << ": " << value.toStdString();
+        EXPECT_TRUE(p.isDamaged()) << name << ": " << value.toStdString();
         EXPECT_FALSE(p.matches(QStringLiteral("tulip"))) << name;
     }
     // The good one, and the legacy form of a password that can be typed.

@@ -1,4 +1,4 @@
-#include "platform/FilesPlace.h"
+#include "core/FilesPlace.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-namespace platform {
+namespace core {
 namespace {
 
 // A shipped settings file is a few hundred bytes; anything this large is not one.
@@ -241,4 +241,4 @@ FilesPlace FilesPlaceForThisRun(const std::string& programFolder) {
     return ChooseFilesPlace(programFolder, ConfigHome(std::getenv("XDG_CONFIG_HOME"), home));
 }
 
-}  // namespace platform
+}  // namespace core

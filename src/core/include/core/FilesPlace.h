@@ -11,7 +11,7 @@
 // lock keeper starts and before Qt is loaded, and hands the answer to both.
 #include <string>
 
-namespace platform {
+namespace core {
 
 // The settings file's name, in the program's folder and in the user's.
 inline constexpr const char* kSettingsName = "ktvr.ini";
@@ -55,4 +55,4 @@ FilesPlace FilesPlaceForThisRun(const std::string& programFolder);
 // `problem` set when it could not be made; true when made or already there.
 bool CopyShippedSettings(const std::string& shipped, const std::string& folder, std::string* problem);
 
-}  // namespace platform
+}  // namespace core

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/FilesPlace.h"
+#include "core/FilesPlace.h"
 
 namespace {
 
@@ -88,7 +88,7 @@ TEST_F(FilesPlaceTest, TheProgramsFolderWhenItsUserMayWriteItElseTheUsersOwn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.prepare(program);
-        const platform::FilesPlace place = platform::ChooseFilesPlace(program, config);
+        const core::FilesPlace place = core::ChooseFilesPlace(program, config);
         EXPECT_EQ(place.perUser, c.perUser);
         EXPECT_TRUE(place.problem.empty()) << place.problem;
         const std::string folder = c.perUser ? userFolder() : program;
@@ -107,7 +107,7 @@ TEST_F(FilesPlaceTest, TheProgramsFolderWhenItsUserMayWriteItElseTheUsersOwn) {
 TEST_F(FilesPlaceTest, TheFirstStartCopiesTheShippedFileForTheUserAloneAndLeavesNothingElse) {
     ::chmod(program.c_str(), 0555);
     const mode_t old = ::umask(0);  // a careless umask widens nothing
-    const platform::FilesPlace place = platform::ChooseFilesPlace(program, config);
+    const core::FilesPlace place = core::ChooseFilesPlace(program, config);
     ::umask(old);
     EXPECT_EQ(place.settingsFile, userFile());
     EXPECT_EQ(Read(userFile()), kShipped);
@@ -125,7 +125,7 @@ TEST_F(FilesPlaceTest, TheUsersFileIsNeverReplaced) {
     Write(userFile(), mine);
     ::chmod(userFile().c_str(), 0640);
     for (int start = 0; start < 2; ++start) {
-        const platform::FilesPlace place = platform::ChooseFilesPlace(program, config);
+        const core::FilesPlace place = core::ChooseFilesPlace(program, config);
         EXPECT_TRUE(place.problem.empty()) << place.problem;
         EXPECT_EQ(place.settingsFile, userFile());
     }
@@ -146,7 +146,7 @@ TEST_F(FilesPlaceTest, ALinkUnderTheSettingsNameIsNotFollowed) {
         if (!dangling) Write(target, "theirs");
         ::unlink(userFile().c_str());
         ASSERT_EQ(::symlink(target.c_str(), userFile().c_str()), 0);
-        platform::ChooseFilesPlace(program, config);
+        core::ChooseFilesPlace(program, config);
         EXPECT_TRUE(S_ISLNK([&] { struct stat st {}; ::lstat(userFile().c_str(), &st); return st.st_mode; }()));
         EXPECT_EQ(Exists(target), !dangling) << "nothing is written through the link";
         if (!dangling) EXPECT_EQ(Read(target), "theirs");
@@ -156,7 +156,7 @@ TEST_F(FilesPlaceTest, ALinkUnderTheSettingsNameIsNotFollowed) {
 TEST_F(FilesPlaceTest, WithoutAShippedFileTheUsersFolderIsReadyAndEmpty) {
     ::unlink((program + "/ktvr.ini").c_str());
     ::chmod(program.c_str(), 0555);
-    const platform::FilesPlace place = platform::ChooseFilesPlace(program, config);
+    const core::FilesPlace place = core::ChooseFilesPlace(program, config);
     EXPECT_TRUE(place.perUser);
     EXPECT_EQ(place.settingsFile, userFile()) << "the program still starts, as a copy without its settings file does";
     EXPECT_NE(place.problem.find("ships with"), std::string::npos) << place.problem;
@@ -166,7 +166,7 @@ TEST_F(FilesPlaceTest, WithoutAShippedFileTheUsersFolderIsReadyAndEmpty) {
 
 TEST_F(FilesPlaceTest, AnInstalledCopyWithNoHomeHasNoPlaceAndSaysSo) {
     ::chmod(program.c_str(), 0555);
-    const platform::FilesPlace place = platform::ChooseFilesPlace(program, "");
+    const core::FilesPlace place = core::ChooseFilesPlace(program, "");
     EXPECT_TRUE(place.settingsFile.empty());
     EXPECT_NE(place.problem.find("HOME"), std::string::npos) << place.problem;
 }
@@ -178,14 +178,14 @@ TEST_F(FilesPlaceTest, AUserFolderOfAnotherUserIsRefusedAndAWideOneNarrowed) {
     ASSERT_EQ(::mkdir(config.c_str(), 0700), 0);
     ASSERT_EQ(::mkdir(userFolder().c_str(), 0777), 0);
     ::chmod(userFolder().c_str(), 0777);
-    platform::FilesPlace place = platform::ChooseFilesPlace(program, config);
+    core::FilesPlace place = core::ChooseFilesPlace(program, config);
     EXPECT_EQ(place.settingsFile, userFile());
     EXPECT_EQ(ModeOf(userFolder()), 0700u) << "no one else may put files into it";
 
     if (::geteuid() != 0) GTEST_SKIP() << "giving the folder to another user needs root";
     ::unlink(userFile().c_str());
     ASSERT_EQ(::chown(userFolder().c_str(), 65534, 65534), 0);
-    place = platform::ChooseFilesPlace(program, config);
+    place = core::ChooseFilesPlace(program, config);
     EXPECT_TRUE(place.settingsFile.empty());
     EXPECT_NE(place.problem.find("another user"), std::string::npos) << place.problem;
     EXPECT_FALSE(Exists(userFile())) << "nothing is written into it";
@@ -207,7 +207,7 @@ TEST(ConfigHome, AnAbsoluteXdgConfigHomeElseHomesConfigFolder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.xdg ? c.xdg : "(unset)") + " " + (c.home ? c.home : "(unset)"));
-        EXPECT_EQ(platform::ConfigHome(c.xdg, c.home), c.expected);
+        EXPECT_EQ(core::ConfigHome(c.xdg, c.home), c.expected);
     }
 }
 
