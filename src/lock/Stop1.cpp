@@ -19,6 +19,7 @@
 #include "guard/Steps.h"
 #include "platform/LockDesktop.h"
 #include "platform/MessageBox.h"
+#include "platform/PasswordCheck.h"
 #include "platform/Monitors.h"
 #include "platform/Speech.h"
 #include "platform/Timer.h"
@@ -255,13 +256,25 @@ void Stop1::Form_KeyPress(int KeyAscii) {
     }
 }
 
-bool Stop1::TypedPasswordMatches() {
+void Stop1::CheckTypedPassword(std::function<void(bool)> then) {
     const settings::TextDigest::Value typed = digester_.of(Text1->text());
-    if (!lastCompared_ || !settings::TextDigest::same(*lastCompared_, typed)) {
-        lastMatched_ = StoredPassword.matches(Text1->text());
-        lastCompared_ = typed;
+    // A text already checked is not checked again: its answer is kept (by
+    // the text's digest, not the text).
+    if (lastCompared_ && settings::TextDigest::same(*lastCompared_, typed)) {
+        then(lastMatched_);
+        return;
     }
-    return lastMatched_;
+    // One check at a time: a tick that comes while one runs leaves the
+    // answer to the running one, which finishes the entry as it then stands.
+    if (checking_) return;
+    checking_ = true;
+    platform::passwordChecker().check(StoredPassword.shared(), Text1->text().toUtf8(), this,
+                                      [this, typed, then = std::move(then)](bool matches) {
+                                          checking_ = false;
+                                          lastCompared_ = typed;
+                                          lastMatched_ = matches;
+                                          then(matches);
+                                      });
 }
 
 void Stop1::WipePasswordBox() {
@@ -274,7 +287,14 @@ void Stop1::WipePasswordBox() {
 void Stop1::Timer2_Timer() {
     Label2->setText(Str(Val(Label2->text()) - 1) + QStringLiteral("  seconds to enter a password."));
     Text1->setFocus(Qt::OtherFocusReason);
-    const bool accepted = TypedPasswordMatches();
+    // The text as it stands at this tick is checked off this thread; the
+    // screen keeps repainting and taking keys meanwhile.
+    CheckTypedPassword([this](bool accepted) { guarded("Timer2", [this, accepted] { FinishEntryTick(accepted); }); });
+}
+
+void Stop1::FinishEntryTick(bool accepted) {
+    // The entry may have ended while the check ran.
+    if (!Timer2->isEnabled()) return;
     if (accepted) {
         IsLocked = false;
         Timer2->setEnabled(false);

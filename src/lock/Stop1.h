@@ -93,7 +93,10 @@ private:
     void TakeFocus();
     // Wakes the 10 ms timers: something their tick reads has changed.
     void PokeFocusTimers();
-    bool TypedPasswordMatches();
+    // Checks the box's text off this thread, then calls `then` with the answer.
+    void CheckTypedPassword(std::function<void(bool matches)> then);
+    // The rest of an entry tick, once its check has answered.
+    void FinishEntryTick(bool accepted);
     // Runs a handler so that a failure inside it is reported and never ends
     // the program, which would open the desktop.
     void guarded(const char* handler, const std::function<void()>& body);
@@ -110,6 +113,7 @@ private:
     settings::TextDigest digester_;
     std::optional<settings::TextDigest::Value> lastCompared_;
     bool lastMatched_ = false;
+    bool checking_ = false;
     // Wipes the password box and empties it.
     void WipePasswordBox();
 };

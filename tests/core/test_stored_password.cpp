@@ -189,8 +189,8 @@ std::vector<Fixture> Fixtures() {
         {"TooManyPasses", Enc::Ansi, key + "{H65}\n", F::Damaged, std::nullopt},
         {"HashCut", Enc::Ansi, key + "{Hcut}\n", F::Damaged, std::nullopt},
         {"HashUnusedBitsSet", Enc::Ansi, key + "{Hbits}\n", F::Damaged, std::nullopt},
-        {"HashTooMuchMemory", Enc::Ansi, key + "{H:m=8,>m=262145,}\n", F::Damaged, std::nullopt},
-        {"HashTooCostly", Enc::Ansi, key + "{H:m=8,t=1,>m=65536,t=17,}\n", F::Damaged, std::nullopt},
+        {"HashTooMuchMemory", Enc::Ansi, key + "{H:m=8,>m=65537,}\n", F::Damaged, std::nullopt},
+        {"HashTooCostly", Enc::Ansi, key + "{H:m=8,t=1,>m=16384,t=17,}\n", F::Damaged, std::nullopt},
         {"HashTooLittleMemory", Enc::Ansi, key + "{H:m=8,>m=7,}\n", F::Damaged, std::nullopt},
         {"HashLeadingZero", Enc::Ansi, key + "{H:t=1,>t=01,}\n", F::Damaged, std::nullopt},
         {"HashArgon2i", Enc::Ansi, key + "{H:$argon2id$>$argon2i$}\n", F::Damaged, std::nullopt},
@@ -334,13 +334,12 @@ TEST(StoredHashCost, IsBoundedAsMemoryTimesPasses) {
         PasswordForm form;
     } cases[] = {
         {"m=3072,t=24,", PasswordForm::Hash},      // the program's own
-        {"m=16384,t=64,", PasswordForm::Hash},     // at the bound
-        {"m=16385,t=64,", PasswordForm::Damaged},  // just over it
+        {"m=4096,t=64,", PasswordForm::Hash},      // at the bound, as many passes as allowed
+        {"m=4097,t=64,", PasswordForm::Damaged},   // just over it
         {"m=8,t=65,", PasswordForm::Damaged},      // more passes than any hash the program writes
-        {"m=65536,t=16,", PasswordForm::Hash},     // at the bound
-        {"m=65536,t=17,", PasswordForm::Damaged},  // just over it
-        {"m=262144,t=4,", PasswordForm::Hash},     // the most memory
-        {"m=262144,t=5,", PasswordForm::Damaged},
+        {"m=65536,t=4,", PasswordForm::Hash},      // at the bound, as much memory as allowed
+        {"m=65536,t=5,", PasswordForm::Damaged},   // just over it
+        {"m=65537,t=1,", PasswordForm::Damaged},   // more memory than allowed
         {"m=262144,t=64,", PasswordForm::Damaged},  // the largest the program took before: 50 s a check
     };
     for (const auto& c : cases) {

@@ -36,6 +36,7 @@ void AppFixture::SetUp() {
     platform::setSession(&session);
     platform::setSound(&sound);
     platform::setSpeech(&speech);
+    platform::setPasswordChecker(&passwordChecks);
     platform::setTray(&tray);
     platform::setLockDesktop(&desktop);
     platform::setLoginSession(&login);
@@ -55,6 +56,7 @@ void AppFixture::TearDown() {
     platform::setSession(nullptr);
     platform::setSound(nullptr);
     platform::setSpeech(nullptr);
+    platform::setPasswordChecker(nullptr);
     platform::setTray(nullptr);
     platform::setLockDesktop(nullptr);
     platform::setLoginSession(nullptr);

@@ -33,6 +33,7 @@ protected:
     FakeSession session;
     FakeSound sound;
     FakeSpeech speech;
+    ImmediatePasswordChecker passwordChecks;
     FakeTray tray;
     FakeLockDesktop desktop;
     FakeLoginSession login;

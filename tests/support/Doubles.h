@@ -11,6 +11,7 @@
 #include "platform/LockDesktop.h"
 #include "platform/LoginSession.h"
 #include "platform/MessageBox.h"
+#include "platform/PasswordCheck.h"
 #include "platform/Monitors.h"
 #include "platform/Registry.h"
 #include "platform/Session.h"
@@ -74,6 +75,18 @@ public:
     }
     QStringList played;
     std::function<void()> onPlay;  // may raise an error, as a broken sound device would
+};
+
+// Answers at once, on the caller's thread: the window tests see each
+// check's answer within the tick that asked for it.
+class ImmediatePasswordChecker : public platform::PasswordChecker {
+public:
+    void check(std::shared_ptr<const core::StoredPassword> stored, QByteArray typed, QObject*,
+               std::function<void(bool)> done) override {
+        ++checks;
+        done(core::PasswordMatches(*stored, std::string_view(typed.constData(), std::size_t(typed.size()))));
+    }
+    int checks = 0;
 };
 
 class FakeSpeech : public platform::SpeechService {

@@ -75,17 +75,19 @@ bool PasswordMatches(const StoredPassword& stored, std::string_view typedUtf8);
 
 // The cost new hashes are made with: 24 passes over 3 MiB, about 15 ms a
 // check on a 2-core machine of 2024, and 3 MiB keeps the locked program's
-// peak memory low (bench/hash_cost.sh prints both). Stored hashes carry their
+// peak memory low (bench/hash_cost.sh prints both, and the largest cost). Stored hashes carry their
 // own cost, so changing these affects new passwords only.
 inline constexpr unsigned long long kHashPasses = 24;
 inline constexpr std::size_t kHashMemoryBytes = 3u * 1024 * 1024;
 
-// The largest cost a stored hash may ask for, as memory (KiB) times passes:
-// about 200 ms a check on the same machine. A hash asking for more is taken as
-// damaged: a check of the largest that Argon2id allows would hold the lock
-// screen for minutes with the right password typed.
-inline constexpr unsigned long long kMaxHashCost = 1024ull * 1024;
-inline constexpr unsigned long long kMaxHashMemoryKiB = 256ull * 1024;
+// The largest cost a stored hash may ask for: memory (KiB) times passes of
+// 256 MiB, at most 64 MiB of memory and 64 passes; a check then takes at most
+// about a quarter of a second on the same machine, three times as long as a
+// check of the program's own. A hash asking for more is taken as damaged: a
+// check of the largest that Argon2id allows would hold the lock for minutes
+// with the right password typed.
+inline constexpr unsigned long long kMaxHashCost = 256ull * 1024;
+inline constexpr unsigned long long kMaxHashMemoryKiB = 64ull * 1024;
 inline constexpr unsigned long long kMaxHashPasses = 64;
 
 // A fresh salted hash of `passwordUtf8` at the cost above, as stored; empty
