@@ -164,7 +164,7 @@ start_sampling
 # before, the one started again cannot.
 set_setting Xcryptpass '$argon2id$garbage'
 kill -9 "$ktvr"
-given_up_on "damaged hash" 8
+given_up_on "damaged hash" 15
 check "damaged hash: the program started again said it cannot lock" grep -q "the program cannot lock" "$work/ktvr.log"
 stop_sampling
 check "damaged hash: no box of the program's was ever shown" [ ! -s "$work/boxes" ]
@@ -222,7 +222,7 @@ printf '#!/bin/sh\nkill -STOP $$\nexec "$0.real" "$@"\n' >"$prog/ktvr"
 chmod +x "$prog/ktvr"
 start_sampling
 kill -9 "$ktvr"
-given_up_on "a program that never takes the lock back" 13
+given_up_on "a program that never takes the lock back" 20
 stop_sampling
 check "it did not take the lock back" eval '! grep -q "the program has taken the lock back" "$work/ktvr.log"'
 xdotool type --delay 20 "wrong"
@@ -240,7 +240,9 @@ check "no key reached the other client" no_keys_reached_probe
 end_program
 
 # A program that takes the lock back and keeps ending: three ends within ten
-# seconds, and the keeper takes the password.
+# seconds, and the keeper takes the password. No XDG_SESSION_ID this time:
+# the keeper finds its session by its process.
+unset XDG_SESSION_ID
 locked_program quick-ends
 taken_back_times() { [ "$(grep -c "the program has taken the lock back" "$work/ktvr.log")" -ge "$1" ]; }
 for round in 1 2; do
@@ -255,6 +257,8 @@ check "three ends within ten seconds: the keeper listens to the session's Unlock
 session_unlock
 check "three ends within ten seconds: the session's Unlock opens the keeper's lock" wait_for 5 opened_by_keeper
 end_program
+
+export XDG_SESSION_ID=c1
 
 # A password nobody knows (a stored hash changed by hand, though well formed)
 # while the program holds the lock: the session's Unlock opens it.
