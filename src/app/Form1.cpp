@@ -274,8 +274,8 @@ void Form1::Form_Load() {
     if (platform::session().previousInstanceRunning()) {
         // A keeper started for this copy lets go of the desktop first (one
         // that started this copy again keeps its lock: see MsgBox).
-        if (platform::LockKeeper* keeper = platform::LockKeeper::instance(); keeper && !platform::LockKeeper::Relaunched())
-            keeper->unlocked();
+        platform::LockKeeper* keeper = platform::LockKeeper::instance();
+        if (keeper && !platform::LockKeeper::Relaunched()) keeper->unlocked();
         MsgBox(QStringLiteral("KTVR is already running, this copy will now terminate."), platform::vbExclamation,
                platform::kAlertTitle);
         platform::session().endProgram(0);
