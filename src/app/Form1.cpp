@@ -272,8 +272,10 @@ void Form1::Form_Load() {
 
     // 1. One copy per user and display.
     if (platform::session().previousInstanceRunning()) {
-        // A keeper started for this copy lets go of the desktop first.
-        if (platform::LockKeeper* keeper = platform::LockKeeper::instance()) keeper->unlocked();
+        // A keeper started for this copy lets go of the desktop first (one
+        // that started this copy again keeps its lock: see MsgBox).
+        platform::LockKeeper* keeper = platform::LockKeeper::instance();
+        if (keeper && !platform::LockKeeper::Relaunched()) keeper->unlocked();
         MsgBox(QStringLiteral("KTVR is already running, this copy will now terminate."), platform::vbExclamation,
                platform::kAlertTitle);
         platform::session().endProgram(0);
@@ -310,6 +312,9 @@ void Form1::Form_Load() {
     // 5. Locked start, or the window.
     bool lockedStart = false;
     if (IsSet(chk1) || StartLocked()) lockedStart = ShowLockScreen();
+    // Started again by the keeper, a lock not taken is the keeper's to keep.
+    if (!lockedStart && platform::LockKeeper::Relaunched())
+        platform::LockKeeper::instance()->refuse("the lock screen could not be shown");
     if (!lockedStart) show();
 
     // 6. The options state.

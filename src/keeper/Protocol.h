@@ -18,6 +18,10 @@
 //                       keeper has taken them over
 //   "unlocked"          the lock is over: the cover goes, the copy of the
 //                       connection is closed; answered with "done"
+//   "refused"           from a program the keeper started again into its
+//                       lock screen: it cannot lock (its stored password
+//                       cannot be read, the grabs are refused, ...) and ends;
+//                       the keeper keeps the lock and takes the password
 // keeper -> program
 //   "hello COVER GRAB"  the keeper is ready; COVER is its cover window, GRAB
 //                       the window its own grabs are made on

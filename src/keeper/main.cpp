@@ -5,9 +5,9 @@
 // program's windows and a copy of the program's X connection. When the
 // program's end of the socket closes while locked, the keeper takes keyboard
 // and pointer onto its cover and starts the program again, straight into its
-// lock screen. A program that cannot come back (three ends within ten seconds,
-// or one that never takes the lock over) leaves the keeper to take the
-// password itself. Idle, it sleeps in poll() with no time-out.
+// lock screen. A program that cannot come back (see ReturnPolicy) leaves the
+// keeper to take the password itself, and to honour the session's Unlock
+// from the login manager. Idle, it sleeps in poll() with no time-out.
 //
 // Usage: ktvr-keeper SOCKET_FD PROGRAM SETTINGS_FILE
 #include <fcntl.h>
@@ -25,21 +25,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <string>
 
 #include "keeper/Cover.h"
 #include "keeper/PasswordEntry.h"
 #include "keeper/Protocol.h"
+#include "keeper/ReturnPolicy.h"
+#include "keeper/SessionUnlock.h"
 
 namespace keeper {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Ends of the program this close together mean it cannot come back.
-constexpr int kEndsGivingUp = 3;
-constexpr auto kEndsWindow = std::chrono::seconds(10);
 // A program started into its lock screen must take it over within this.
 constexpr auto kTakeOverTime = std::chrono::seconds(10);
 // While a grab is wanted and another client holds one, it is tried this often.
@@ -86,7 +84,8 @@ private:
     void onKey(uint8_t keycode, bool press);
     void startProgram();
     void takeOwnEntry();
-    void unlockFully();
+    void unlockFully(const char* how);
+    void giveUp();
     void send(const char* text);
     void dropCopy();
     void sayHello();
@@ -102,7 +101,8 @@ private:
     xcb_window_t programGrab_ = XCB_NONE;  // the window the program's grabs are made on
     pid_t child_ = -1;      // a program this keeper started
     Clock::time_point takeOverBy_{};
-    std::deque<Clock::time_point> ends_;
+    ReturnPolicy returns_;
+    SessionUnlock sessionUnlock_;  // listened to while the keeper holds the lock alone
     // A lock taken over from a program that ended: only a program that has
     // taken it back, or the password, ends it.
     bool mustStay_ = false;
@@ -131,6 +131,7 @@ int Keeper::timeoutMs() const {
         const int wait = left < 0 ? 0 : int(left) + 1;
         ms = ms < 0 ? wait : std::min(ms, wait);
     }
+    if (const int bus = sessionUnlock_.timeoutMs(); bus >= 0) ms = ms < 0 ? bus : std::min(ms, bus);
     return ms;
 }
 
@@ -151,8 +152,11 @@ int Keeper::run() {
     sayHello();
 
     for (;;) {
-        pollfd fds[3] = {{socket_, POLLIN, 0}, {cover_.fd(), POLLIN, 0}, {signals_, POLLIN, 0}};
-        const int ready = ::poll(fds, 3, timeoutMs());
+        pollfd fds[4] = {{socket_, POLLIN, 0},
+                         {cover_.fd(), POLLIN, 0},
+                         {signals_, POLLIN, 0},
+                         {sessionUnlock_.fd(), sessionUnlock_.events(), 0}};
+        const int ready = ::poll(fds, 4, timeoutMs());
         if (ready < 0 && errno != EINTR) return 1;
         if (fds[2].revents) onSignals();
         if (fds[0].revents & POLLIN) onMessage();
@@ -165,12 +169,12 @@ int Keeper::run() {
             if (state_ != State::Idle) ClearLockedHint();
             return 0;
         }
+        if (state_ == State::OwnEntry && sessionUnlock_.process()) unlockFully("the session was unlocked");
         if ((state_ == State::Holding || state_ == State::OwnEntry) && !cover_.grabbed() && cover_.grab())
             cover_.takeFocus();
         if (child_ > 0 && state_ == State::Holding && Clock::now() >= takeOverBy_) {
             std::fprintf(stderr, "ktvr-keeper: the program did not take the lock over; ending it\n");
-            ::kill(child_, SIGKILL);
-            takeOverBy_ = Clock::now() + kTakeOverTime;
+            giveUp();
         }
         if (state_ == State::Idle && socket_ < 0) return 0;
     }
@@ -215,6 +219,14 @@ void Keeper::onMessage() {
         if (state_ == State::Holding) state_ = State::HandedOver;
         cover_.ungrab();
         send("released");
+    } else if (std::strcmp(buffer, "refused") == 0) {
+        // A program started again into a lock it cannot hold (its settings
+        // damaged, the grabs refused, ...): starting another would fare no
+        // better.
+        if (mustStay_ && state_ != State::ProgramHolds) {
+            std::fprintf(stderr, "ktvr-keeper: the program cannot lock\n");
+            giveUp();
+        }
     } else if (std::sscanf(buffer, "locked %u", &grabWindow) == 1) {
         dropCopy();
         programCopy_ = passed;
@@ -223,6 +235,7 @@ void Keeper::onMessage() {
         cover_.ungrab();  // the program's grabs are the ones in force now
         cover_.show();
         state_ = State::ProgramHolds;
+        returns_.takenBack();
         if (child_ > 0) std::fprintf(stderr, "ktvr-keeper: the program has taken the lock back\n");
     } else if (std::strcmp(buffer, "unlocked") == 0) {
         // A program started into a lock that it never took refused the
@@ -231,6 +244,7 @@ void Keeper::onMessage() {
             std::fprintf(stderr, "ktvr-keeper: an unlock from a program that does not hold the lock is refused\n");
         } else {
             mustStay_ = false;
+            returns_.unlocked();
             state_ = State::Idle;
             cover_.hide();
             cover_.ungrab();
@@ -267,16 +281,14 @@ void Keeper::onProgramGone() {
         std::fprintf(stderr, "ktvr-keeper: the program ended while locked; grabs held at %lld ns (%lld us after)\n",
                      heldAt, (heldAt - seenAt) / 1000);
 
-    ends_.push_back(Clock::now());
-    while (ends_.size() > std::size_t(kEndsGivingUp) || Clock::now() - ends_.front() > kEndsWindow) ends_.pop_front();
-    if (ends_.size() >= std::size_t(kEndsGivingUp)) takeOwnEntry();
-    else startProgram();
+    if (returns_.ended(Clock::now()) == ReturnPolicy::Next::StartAgain) startProgram();
+    else takeOwnEntry();
 }
 
 void Keeper::startProgram() {
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) {
-        takeOwnEntry();
+        giveUp();
         return;
     }
     const pid_t pid = ::fork();
@@ -295,7 +307,7 @@ void Keeper::startProgram() {
     ::close(pair[1]);
     if (pid < 0) {
         ::close(pair[0]);
-        takeOwnEntry();
+        giveUp();
         return;
     }
     socket_ = pair[0];
@@ -303,6 +315,12 @@ void Keeper::startProgram() {
     sayHello();
     takeOverBy_ = Clock::now() + kTakeOverTime;
     std::fprintf(stderr, "ktvr-keeper: starting the program again into its lock screen\n");
+}
+
+// The program on its way back will not take the lock: no other is started.
+void Keeper::giveUp() {
+    returns_.failed();
+    takeOwnEntry();
 }
 
 void Keeper::takeOwnEntry() {
@@ -315,6 +333,9 @@ void Keeper::takeOwnEntry() {
         std::fprintf(stderr, "ktvr-keeper: the keyboard cannot be read; the lock stays\n");
     cover_.setMessage("KTVR: the system is locked. Type your password and press Enter.");
     if (cover_.grab()) cover_.takeFocus();
+    // A password nobody knows (a stored hash changed by hand) must not shut
+    // the owner out: the login manager's Unlock opens this lock too.
+    sessionUnlock_.start();
 }
 
 void Keeper::onKey(uint8_t keycode, bool press) {
@@ -324,12 +345,12 @@ void Keeper::onKey(uint8_t keycode, bool press) {
         case PasswordEntry::Result::Typed: cover_.paint(entry_.length() % 2 ? Cover::Typing : Cover::TypingToo); break;
         case PasswordEntry::Result::Cleared: cover_.paint(Cover::Calm); break;
         case PasswordEntry::Result::Wrong: cover_.paint(Cover::Wrong); break;
-        case PasswordEntry::Result::Right: unlockFully(); break;
+        case PasswordEntry::Result::Right: unlockFully("password accepted"); break;
     }
 }
 
-void Keeper::unlockFully() {
-    std::fprintf(stderr, "ktvr-keeper: password accepted; unlocked\n");
+void Keeper::unlockFully(const char* how) {
+    std::fprintf(stderr, "ktvr-keeper: %s; unlocked\n", how);
     cover_.hide();
     cover_.ungrab();
     xcb_flush(cover_.connection());

@@ -128,6 +128,12 @@ void LockKeeper::unlocked() {
     if (send("unlocked")) await("done", 1000);
 }
 
+void LockKeeper::refuse(const char* why) {
+    std::fprintf(stderr, "ktvr: %s\nktvr: the lock cannot be taken back; the lock keeper keeps it\n", why);
+    send("refused");
+    std::_Exit(3);
+}
+
 void LockKeeper::watch() {
     if (notifier_ || socket_ < 0) return;
     auto* n = new QSocketNotifier(socket_, QSocketNotifier::Read);

@@ -35,6 +35,11 @@ public:
     void hold();
     // The lock is over: the cover goes first. Waits for the keeper.
     void unlocked();
+    // This program, started by the keeper into the lock it holds, cannot
+    // lock (`why`, for the terminal): the keeper is told at once, keeps the
+    // lock and takes the password itself, and the program ends. Nothing is
+    // shown: under the keeper's grabs nobody could answer it.
+    [[noreturn]] void refuse(const char* why);
     // The window the keeper's grabs are made on, once the keeper has said.
     std::uint32_t grabWindow(int waitMs = 0);
 

@@ -18,10 +18,14 @@ public:
         // A box before the lock is up, while the keeper still holds keyboard
         // and pointer for a locked start (a stored password that cannot be
         // read, a refused lock): it could never be answered. The keeper lets
-        // go first; the start is no lock then.
-        if (!lockDesktop().engaged())
-            if (LockKeeper* keeper = LockKeeper::instance(); keeper && keeper->holding() && !LockKeeper::Relaunched())
-                keeper->unlocked();
+        // go first; the start is no lock then. A program the keeper started
+        // again into the lock it keeps must not open it: it tells the keeper
+        // and ends instead, and the keeper takes the password itself.
+        if (!lockDesktop().engaged()) {
+            LockKeeper* keeper = LockKeeper::instance();
+            if (keeper && LockKeeper::Relaunched()) keeper->refuse(prompt.toLocal8Bit().constData());
+            if (keeper && keeper->holding()) keeper->unlocked();
+        }
         QWidget* owner = QApplication::activeModalWidget();
         if (!owner) owner = QApplication::activeWindow();
         QMessageBox box(owner);

@@ -294,11 +294,9 @@ bool X11LockCore::hideDesktop(QWidget* lockScreen) {
         lock_ = nullptr;
         if (keeper && LockKeeper::Relaunched()) {
             // Started to take back a lock the keeper holds: a failure here
-            // must not open it. The keeper takes the grabs again and starts
-            // the program anew, or takes the password itself.
-            keeper->hold();
-            std::fprintf(stderr, "ktvr: the lock could not be taken back; the keeper keeps it\n");
-            std::_Exit(3);
+            // must not open it. The keeper takes the grabs again and the
+            // password itself.
+            keeper->refuse("the keyboard and mouse could not be taken");
         }
         if (keeper) keeper->unlocked();
         showGrabWindow(false);

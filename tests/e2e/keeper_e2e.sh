@@ -7,7 +7,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 
 keeper_of() { pgrep -f "^$prog/ktvr-keeper " | head -1; }
-relaunched() { pgrep -fx "$prog/ktvr --locked" | head -1; }
+# A program the keeper started again (or the stand-in for it that one case
+# puts in its place, a shell script).
+relaunched() { pgrep -f "^(/bin/sh )?$prog/ktvr --locked\$" | head -1; }
 # The keeper has taken keyboard and pointer after the Nth end of a program.
 keeper_took_over() { [ "$(grep -c 'ended while locked; grabs held' "$work/ktvr.log")" -ge "$1" ]; }
 nothing_got_through() { grep -q '^grabbed=0 seen=0 rounds=[1-9]' "$work/watch"; }
@@ -108,27 +110,126 @@ check "keeper and program killed: the password unlocks" unlock_with marigold
 check "keeper and program killed: unlocked" wait_for 5 lock_gone_and_free
 end_program
 
-# --- A program that cannot come back: the keeper takes the password itself
-locked_program gives-up
-start_watch
-kill -9 "$ktvr"
-# Each program the keeper starts is killed as soon as it shows: a new one,
-# not the last one killed, which may still be on its way out.
-killed=$ktvr
-another_program() { local p; p=$(relaunched); [[ -n $p && $p != "$killed" ]]; }
-for round in 1 2; do
-  wait_for 15 another_program && killed=$(relaunched) && kill -9 "$killed"
-done
+# --- A program that cannot come back: the keeper takes the password itself,
+# starts no other, and the session's Unlock opens its lock too.
 keeper_entry() { grep -q "the keeper takes the password" "$work/ktvr.log"; }
-check "three ends within ten seconds: the keeper takes the password" wait_for 10 keeper_entry
-keeper_entry || tail -20 "$work/ktvr.log"
-check "the keeper holds keyboard and pointer" wait_for 3 grabs_are taken
-check "no program is started any more" wait_for 3 test -z "$(relaunched)"
+starts_logged() { grep -c "starting the program again" "$work/ktvr.log"; }
+# Every program the keeper starts, and any box of the program's, as seen by
+# a sampler outside them all.
+start_sampling() {
+  : >"$work/returns"
+  : >"$work/boxes"
+  (while :; do
+    relaunched >>"$work/returns"
+    visible "KTVR Alert" && echo box >>"$work/boxes"
+    sleep 0.05
+  done) &
+  sampler=$!
+  pids+=($sampler)
+}
+stop_sampling() { kill "$sampler" 2>/dev/null; wait "$sampler" 2>/dev/null; }
+programs_seen() { sort -u "$work/returns" | grep -c .; }
+another_start() { [[ $(starts_logged) -gt $1 || $(programs_seen) -gt $1 ]]; }
+# The keeper listens to the session's Unlock: the bus daemon lists the match
+# rule for its own connection.
+keeper_listens() {
+  local name
+  name=$(bus_name_of "$(keeper_of)") || return 1
+  gdbus call --system --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.Debug.Stats.GetAllMatchRules |
+    grep -o "'$name': \[[^]]*\]" | grep -q "member='Unlock'.*path='$session'\|path='$session'.*member='Unlock'"
+}
+opened_by_keeper() { keeper_gone && grabs_are free && gone "KTVR - Cover"; }
+
+start_login_manager
+export XDG_SESSION_ID=c1
+
+# The program cannot lock once started again: it says so at once, the keeper
+# takes the password, and no program is started after it. The 10-second limit
+# for taking the lock over is waited out, and more: a program that kept being
+# started would show meanwhile.
+given_up_on() {  # NAME: what made the program unable to come back
+  check "$1: the keeper takes the password" wait_for "$2" keeper_entry
+  keeper_entry || tail -20 "$work/ktvr.log" | sed 's/^/  log: /'
+  check "$1: the keeper holds keyboard and pointer" wait_for 3 grabs_are taken
+  check "$1: the program was started again once" [ "$(starts_logged)" = 1 ]
+  check "$1: and no other program is started" eval '! wait_for 13 another_start 1'
+  check "$1: no program is running" [ -z "$(relaunched)" ]
+}
+
+locked_program damaged-hash
+start_watch
+start_sampling
+# Changed on the disk while locked: the program that held the lock read it
+# before, the one started again cannot.
+set_setting Xcryptpass '$argon2id$garbage'
+kill -9 "$ktvr"
+given_up_on "damaged hash" 15
+check "damaged hash: the program started again said it cannot lock" grep -q "the program cannot lock" "$work/ktvr.log"
+stop_sampling
+check "damaged hash: no box of the program's was ever shown" [ ! -s "$work/boxes" ]
+shot keeper_entry_damaged_hash
+check "damaged hash: the keeper listens to the session's Unlock" wait_for 5 keeper_listens
+# An Unlock from anyone but the login manager: broadcast on the session's
+# path, and sent to the keeper's connection alone, which no match rule filters.
+gdbus emit --system --object-path $session --signal org.freedesktop.login1.Session.Unlock >/dev/null
+gdbus emit --system --dest "$(bus_name_of "$(keeper_of)")" --object-path $session \
+  --signal org.freedesktop.login1.Session.Unlock >/dev/null
+# Given as long as the real Unlock gets to open it (below).
+check "damaged hash: an Unlock from another sender is ignored" eval '! wait_for 5 opened_by_keeper'
+stop_watch
+check "damaged hash: nothing got through" nothing_got_through
+session_unlock
+check "damaged hash: the session's Unlock opens the keeper's lock" wait_for 5 opened_by_keeper
+check "damaged hash: the keeper says how it was opened" grep -q "the session was unlocked; unlocked" "$work/ktvr.log"
+check "damaged hash: LockedHint is false after it" wait_for 5 locked_hint false
+check "damaged hash: no key reached the other client" no_keys_reached_probe
+end_program
+
+# A settings file of 40 MiB: the program started again either reads it and
+# takes the lock back, or refuses it (and the keeper takes the password);
+# either way it is started once, shows no box, and the session's Unlock
+# opens whichever lock holds.
+locked_program huge-settings
+start_sampling
+{ printf 'Xpadding='; head -c 40M /dev/zero | tr '\0' 'x'; printf '\r\n'; } >>"$prog/ktvr.ini"
+kill -9 "$ktvr"
+came_back_or_given_up() { keeper_entry || grep -q "the program has taken the lock back" "$work/ktvr.log"; }
+check "40 MiB settings file: the program takes the lock back, or the keeper the password" \
+  wait_for 15 came_back_or_given_up
+check "40 MiB settings file: the keyboard and pointer are held" wait_for 5 grabs_are taken
+check "40 MiB settings file: no other program is started" eval '! wait_for 13 another_start 1'
+stop_sampling
+check "40 MiB settings file: no box of the program's was ever shown" [ ! -s "$work/boxes" ]
+if keeper_entry; then
+  check "40 MiB settings file: the keeper listens to the session's Unlock" wait_for 5 keeper_listens
+  session_unlock
+  check "40 MiB settings file: the session's Unlock opens the keeper's lock" wait_for 5 opened_by_keeper
+else
+  ktvr=$(relaunched)
+  check "40 MiB settings file: the program listens to the session's Unlock" wait_for 10 session_signal_matched Unlock
+  session_unlock
+  check "40 MiB settings file: the session's Unlock opens the program's lock" wait_for 5 lock_gone_and_free
+fi
+end_program
+
+# A program started again that never takes the lock back (it stops itself
+# before it runs): ended at the 10-second limit, and not started again.
+locked_program never-back
+start_watch
+mv "$prog/ktvr" "$prog/ktvr.real"
+printf '#!/bin/sh\nkill -STOP $$\nexec "$0.real" "$@"\n' >"$prog/ktvr"
+chmod +x "$prog/ktvr"
+start_sampling
+kill -9 "$ktvr"
+given_up_on "a program that never takes the lock back" 20
+stop_sampling
+check "it did not take the lock back" eval '! grep -q "the program has taken the lock back" "$work/ktvr.log"'
 xdotool type --delay 20 "wrong"
 xdotool key Return
 sleep 0.5
 shot keeper_wrong_password
-check "a wrong password leaves the lock up" grabs_are taken
+check "a wrong password leaves the keeper's lock up" grabs_are taken
 stop_watch
 check "the keeper's own lock: nothing got through" nothing_got_through
 xdotool type --delay 20 "marigold"
@@ -137,6 +238,46 @@ check "the right password unlocks" wait_for 5 grabs_are free
 check "the keeper ends after the unlock" wait_for 5 keeper_gone
 check "no key reached the other client" no_keys_reached_probe
 end_program
+
+# A program that takes the lock back and keeps ending: three ends within ten
+# seconds, and the keeper takes the password. No XDG_SESSION_ID this time:
+# the keeper finds its session by its process.
+unset XDG_SESSION_ID
+locked_program quick-ends
+taken_back_times() { [ "$(grep -c "the program has taken the lock back" "$work/ktvr.log")" -ge "$1" ]; }
+for round in 1 2; do
+  kill -9 "$ktvr"
+  wait_for 10 taken_back_times $round && ktvr=$(relaunched)
+done
+check "programs that took the lock back: taken back twice" taken_back_times 2
+kill -9 "$ktvr"
+check "three ends within ten seconds: the keeper takes the password" wait_for 5 keeper_entry
+check "three ends within ten seconds: no fourth program" eval '[ "$(starts_logged)" = 2 ] && [ -z "$(relaunched)" ]'
+check "three ends within ten seconds: the keeper listens to the session's Unlock" wait_for 5 keeper_listens
+session_unlock
+check "three ends within ten seconds: the session's Unlock opens the keeper's lock" wait_for 5 opened_by_keeper
+end_program
+
+export XDG_SESSION_ID=c1
+
+# A password nobody knows (a stored hash changed by hand, though well formed)
+# while the program holds the lock: the session's Unlock opens it.
+locked_program unknown-password
+hash=$(setting Xcryptpass)
+set_setting Xcryptpass "${hash%????}AAAA"
+# The lock taken with the changed hash: the program is started again.
+kill -9 "$ktvr"
+check "changed hash: the program comes back into its lock screen" wait_for 15 relaunched
+check "changed hash: and takes the lock back" wait_for 15 taken_back
+check "changed hash: its lock screen holds the grabs" wait_for 15 lock_up
+ktvr=$(relaunched)
+check "changed hash: the program listens to the session's Unlock" wait_for 10 session_signal_matched Unlock
+session_unlock
+check "changed hash: the session's Unlock opens the lock" wait_for 5 lock_gone_and_free
+check "changed hash: the main window is back" wait_for 5 visible "KTVR - Main"
+end_program
+unset XDG_SESSION_ID
+unset DBUS_SYSTEM_BUS_ADDRESS
 
 # --- A locked start that turns out to be no lock: the keeper, which took the
 # desktop at once, lets go before the program's message, which can then be

@@ -8,41 +8,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 
 # --- The private system bus and the login manager on it --------------------
-dbus-daemon --session --address="unix:path=$work/system_bus" --nofork --nopidfile --print-address=3 \
-  3>"$work/bus_address" 2>>"$work/bus.log" &
-pids+=($!)
-wait_for 10 test -s "$work/bus_address" || { echo "not ok - no private bus (package dbus)"; exit 1; }
-export DBUS_SYSTEM_BUS_ADDRESS=$(head -n 1 "$work/bus_address")
-unset DBUS_SESSION_BUS_ADDRESS
-/usr/bin/python3 -m dbusmock --system --template logind >>"$work/mock.log" 2>&1 &
-pids+=($!)
-login1() { gdbus call --system --dest org.freedesktop.login1 "$@"; }
-manager=/org/freedesktop/login1
-session=$manager/session/c1
-wait_for 10 login1 --object-path $manager --method org.freedesktop.DBus.Peer.Ping ||
-  { echo "not ok - the login manager stand-in did not start (package python3-dbusmock):"; sed 's/^/  /' "$work/mock.log"; exit 1; }
-login1 --object-path $manager --method org.freedesktop.DBus.Mock.AddSession c1 seat0 "$(id -u)" "$(id -un)" true >/dev/null
-# The template has no GetSessionByPID: every process is in session c1.
-login1 --object-path $manager --method org.freedesktop.DBus.Mock.AddMethod org.freedesktop.login1.Manager \
-  GetSessionByPID u o "ret = '$session'" >/dev/null
-
-# "auto", the caller's own session, is session c1 too (the lock keeper uses it).
-login1 --object-path $manager --method org.freedesktop.DBus.Mock.AddObject $manager/session/auto \
-  org.freedesktop.login1.Session '{}' \
-  "[('SetLockedHint', 'b', '', 'objects[\"$session\"].UpdateProperties(\"org.freedesktop.login1.Session\", {\"LockedHint\": args[0]})')]" \
-  >/dev/null
-
-# What the login manager is sent and holds.
-emit() {  # emit PATH INTERFACE NAME SIGNATURE ARGS: from the login manager itself
-  login1 --object-path "$1" --method org.freedesktop.DBus.Mock.EmitSignal "$2" "$3" "$4" "$5" >/dev/null
-}
-session_lock() { emit $session org.freedesktop.login1.Session Lock '' '[]'; }
-session_unlock() { emit $session org.freedesktop.login1.Session Unlock '' '[]'; }
+start_login_manager
 sleep_coming() { emit $manager org.freedesktop.login1.Manager PrepareForSleep b "[<$1>]"; }
-locked_hint() {
-  [[ $(login1 --object-path $session --method org.freedesktop.DBus.Properties.Get \
-    org.freedesktop.login1.Session LockedHint) == "(<$1>,)" ]]
-}
 inhibitors() { login1 --object-path $manager --method org.freedesktop.login1.Manager.ListInhibitors; }
 delay_held() { [[ $(inhibitors) == *"'sleep', 'KTVR', "*"'delay'"* ]]; }
 no_delay() { [[ $(inhibitors) == "(@a(ssssuu) [],)" ]]; }
@@ -50,11 +17,9 @@ unlocked() { visible "KTVR - Main" && grabs_are free && gone "KTVR - Lock"; }
 # Starts the program and waits until it listens to its session's Lock and the
 # machine's PrepareForSleep: the bus daemon lists the match rules it was given.
 listening() {
-  local rules
-  rules=$(gdbus call --system --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-    --method org.freedesktop.DBus.Debug.Stats.GetAllMatchRules) || return 1
-  [[ $rules == *"path='$session'"*"member='Lock'"* || $rules == *"member='Lock'"*"path='$session'"* ]] &&
-    [[ $rules == *"member='PrepareForSleep'"* ]]
+  session_signal_matched Lock &&
+    gdbus call --system --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+      --method org.freedesktop.DBus.Debug.Stats.GetAllMatchRules | grep -q "member='PrepareForSleep'"
 }
 start_listening_program() {
   start_program
@@ -84,17 +49,7 @@ check "a delay on sleep is held while unlocked" wait_for 5 delay_held
 # A Lock sent by anyone but the login manager, on the session's own path.
 gdbus emit --system --object-path $session --signal org.freedesktop.login1.Session.Lock >/dev/null
 # And one sent to the program's own connection alone, which no match rule filters.
-program_connection() {
-  local name
-  for name in $(gdbus call --system --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-    --method org.freedesktop.DBus.ListNames | grep -o "':[0-9.]*'" | tr -d "'"); do
-    [[ $(gdbus call --system --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-      --method org.freedesktop.DBus.GetConnectionUnixProcessID "$name" 2>/dev/null) == "(uint32 $ktvr,)" ]] &&
-      echo "$name" && return 0
-  done
-  return 1
-}
-program_bus_name=$(program_connection)
+program_bus_name=$(bus_name_of "$ktvr")
 check "the program is on the system bus" [ -n "$program_bus_name" ]
 gdbus emit --system --dest "$program_bus_name" --object-path $session --signal org.freedesktop.login1.Session.Lock >/dev/null
 gdbus emit --system --dest "$program_bus_name" --object-path $manager \
