@@ -4,12 +4,14 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QFrame>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 
@@ -70,6 +72,7 @@ Stop1::Stop1(QWidget* owner) : QDialog(owner) {
     Text1->setFont(tahoma(20.25));
     Text1->setEnabled(false);
     Text1->setContextMenuPolicy(Qt::NoContextMenu);  // no menu can open over the lock
+    GivePasswordBoxRoom();
     Command1 = new QPushButton(QStringLiteral("Activate"), this);
     Command1->setEnabled(false);
     Command1->setAutoDefault(false);  // Enter starts the entry, it never presses "Activate"
@@ -270,14 +273,48 @@ bool Stop1::TypedPasswordMatches() {
         lastMatched_ = StoredPassword.matches(Text1->text());
         lastCompared_ = typed;
     }
+    settings::WipeWorkingState();
     return lastMatched_;
+}
+
+void Stop1::GivePasswordBoxRoom() {
+    // An empty text with room for more than any password, handed to the box
+    // and not kept here: the box types into it where it lies, so that no
+    // shorter copy of the password is left in freed memory as the text grows.
+    QString room;
+    room.reserve(kPasswordBoxRoom);
+    Text1->setText(room);
+}
+
+void Stop1::CountHistoryEntries(QEvent* event) {
+    // An edit adds at most: a mark of the selection, a separator, one entry
+    // for each character of the text it takes away, one for each it puts in.
+    qsizetype added = 0;
+    if (event->type() == QEvent::KeyPress) added = static_cast<QKeyEvent*>(event)->text().size();
+    else if (event->type() == QEvent::InputMethod) added = static_cast<QInputMethodEvent*>(event)->commitString().size();
+    else return;
+    historyEntries_ += 3 + Text1->text().size() + added;
 }
 
 void Stop1::WipePasswordBox() {
     // The box's own text is overwritten where it lies, then dropped.
     QString typed = Text1->text();
     settings::WipeText(typed);
-    Text1->clear();
+    // Its undo history keeps every character typed or taken away, in
+    // storage that emptying the box keeps: it is written over, from its
+    // start, with as many entries of blanks as it can hold, then emptied.
+    Text1->setText(QString());
+    const int chunk = Text1->maxLength();
+    for (qsizetype written = 0; written < historyEntries_;) {
+        const int n = int(std::min<qsizetype>(chunk, historyEntries_ - written));
+        Text1->insert(QString(n, QLatin1Char(' ')));
+        Text1->selectAll();
+        Text1->del();
+        written += 2 * qsizetype(n) + 1;
+    }
+    historyEntries_ = 0;
+    GivePasswordBoxRoom();
+    settings::WipeWorkingState();
 }
 
 void Stop1::Timer2_Timer() {
@@ -361,6 +398,7 @@ void Stop1::changeEvent(QEvent* event) {
 }
 
 bool Stop1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Text1) CountHistoryEntries(event);
     if (event->type() != QEvent::KeyPress) return false;
     // Each key once, at the widget it goes to first: the focus widget, or the
     // window itself when nothing inside has the focus.

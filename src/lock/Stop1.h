@@ -110,8 +110,15 @@ private:
     settings::TextDigest digester_;
     std::optional<settings::TextDigest::Value> lastCompared_;
     bool lastMatched_ = false;
-    // Wipes the password box and empties it.
+    // Wipes the password box, its undo history included, and empties it.
     void WipePasswordBox();
+    // Empties the box into a text with room for any password.
+    void GivePasswordBoxRoom();
+    static constexpr qsizetype kPasswordBoxRoom = 1024;
+    // A bound on the entries of the box's undo history, counted from the
+    // edits that reach it.
+    void CountHistoryEntries(QEvent* event);
+    qsizetype historyEntries_ = 0;
 };
 
 }  // namespace lock
