@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "AppFixture.h"
@@ -206,6 +207,35 @@ TEST_F(Secrets, TheBoxsUndoHistoryIsWipedWithTheBox) {
     EXPECT_TRUE(heldWhileTyped);
     EXPECT_FALSE(heldAfterTimeOut);
     EXPECT_FALSE(memoryHoldsSpreadOut(kStored));
+}
+
+// A text that grows is moved to larger storage, and the storage it leaves is
+// freed as it was, holding all the text but its last characters. The box's
+// text never moves while a long password is typed, in the first entry or in
+// one after a time-out.
+TEST_F(Secrets, TheBoxKeepsAGrowingPasswordWhereItIs) {
+    const QString typed = kWrong.repeated(5);  // 80 characters
+    std::vector<std::set<const QChar*>> storage(2);
+    auto ran = whenModal([&](QWidget* modal) {
+        auto* lock = qobject_cast<lock::Stop1*>(modal);
+        ASSERT_NE(lock, nullptr);
+        QApplication::setActiveWindow(lock);
+        clock.advance(10);
+        for (auto& places : storage) {
+            pressEnter(*lock);
+            clock.advance(1000);
+            for (QChar c : typed) {
+                typeText(*lock, QString(c));
+                places.insert(lock->Text1->text().constData());
+            }
+            clock.advance(1000);
+            clock.advance(5000);  // the entry times out
+        }
+        unlockWith(*lock, clock, kStored);
+    });
+    main->Command12->click();
+    ASSERT_TRUE(*ran);
+    for (const auto& places : storage) EXPECT_EQ(places.size(), 1u);
 }
 
 TEST_F(Secrets, NoPasswordStaysAfterAPasswordChange) {
