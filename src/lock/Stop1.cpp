@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QFrame>
-#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -73,6 +72,13 @@ Stop1::Stop1(QWidget* owner) : QDialog(owner) {
     Text1->setEnabled(false);
     Text1->setContextMenuPolicy(Qt::NoContextMenu);  // no menu can open over the lock
     GivePasswordBoxRoom();
+    // Each change of the text adds to the box's undo history at most a mark
+    // of the selection, a separator, an entry for each character taken away
+    // and one for each put in: the count bounds what a wipe writes over.
+    connect(Text1, &QLineEdit::textChanged, this, [this](const QString& text) {
+        historyEntries_ += 3 + lastTextLength_ + text.size();
+        lastTextLength_ = text.size();
+    });
     Command1 = new QPushButton(QStringLiteral("Activate"), this);
     Command1->setEnabled(false);
     Command1->setAutoDefault(false);  // Enter starts the entry, it never presses "Activate"
@@ -286,16 +292,6 @@ void Stop1::GivePasswordBoxRoom() {
     Text1->setText(room);
 }
 
-void Stop1::CountHistoryEntries(QEvent* event) {
-    // An edit adds at most: a mark of the selection, a separator, one entry
-    // for each character of the text it takes away, one for each it puts in.
-    qsizetype added = 0;
-    if (event->type() == QEvent::KeyPress) added = static_cast<QKeyEvent*>(event)->text().size();
-    else if (event->type() == QEvent::InputMethod) added = static_cast<QInputMethodEvent*>(event)->commitString().size();
-    else return;
-    historyEntries_ += 3 + Text1->text().size() + added;
-}
-
 void Stop1::WipePasswordBox() {
     // The box's own text is overwritten where it lies, then dropped.
     QString typed = Text1->text();
@@ -304,9 +300,10 @@ void Stop1::WipePasswordBox() {
     // storage that emptying the box keeps: it is written over, from its
     // start, with as many entries of blanks as it can hold, then emptied.
     Text1->setText(QString());
+    const qsizetype entries = historyEntries_;
     const int chunk = Text1->maxLength();
-    for (qsizetype written = 0; written < historyEntries_;) {
-        const int n = int(std::min<qsizetype>(chunk, historyEntries_ - written));
+    for (qsizetype written = 0; written < entries;) {
+        const int n = int(std::min<qsizetype>(chunk, entries - written));
         Text1->insert(QString(n, QLatin1Char(' ')));
         Text1->selectAll();
         Text1->del();
@@ -398,7 +395,6 @@ void Stop1::changeEvent(QEvent* event) {
 }
 
 bool Stop1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Text1) CountHistoryEntries(event);
     if (event->type() != QEvent::KeyPress) return false;
     // Each key once, at the widget it goes to first: the focus widget, or the
     // window itself when nothing inside has the focus.

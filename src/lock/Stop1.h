@@ -116,9 +116,9 @@ private:
     void GivePasswordBoxRoom();
     static constexpr qsizetype kPasswordBoxRoom = 1024;
     // A bound on the entries of the box's undo history, counted from the
-    // edits that reach it.
-    void CountHistoryEntries(QEvent* event);
+    // changes of its text.
     qsizetype historyEntries_ = 0;
+    qsizetype lastTextLength_ = 0;
 };
 
 }  // namespace lock

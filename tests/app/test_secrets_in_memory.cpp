@@ -184,6 +184,9 @@ TEST_F(Secrets, NoTypedPasswordStaysAfterATimeOutOrTheUnlock) {
 // away, even when it shows dots: it is found while the entry is open, and
 // gone once the entry has timed out.
 TEST_F(Secrets, TheBoxsUndoHistoryIsWipedWithTheBox) {
+    // A canary of this test's own, typed with two characters more that are
+    // then taken away again.
+    const QString wrong = QStringLiteral("Wq8TzUndoCanary7K");
     bool heldWhileTyped = false;
     bool heldAfterTimeOut = true;
     auto ran = whenModal([&](QWidget* modal) {
@@ -193,13 +196,14 @@ TEST_F(Secrets, TheBoxsUndoHistoryIsWipedWithTheBox) {
         clock.advance(10);
         pressEnter(*lock);
         clock.advance(1000);
-        typeText(*lock, kWrong + QStringLiteral("xy"));
+        typeText(*lock, wrong);
+        typeText(*lock, QStringLiteral("xy"));
         pressKey(*lock, Qt::Key_Backspace);
         pressKey(*lock, Qt::Key_Backspace);
-        heldWhileTyped = memoryHoldsSpreadOut(kWrong);
+        heldWhileTyped = memoryHoldsSpreadOut(wrong);
         clock.advance(1000);
         clock.advance(5000);  // the entry times out
-        heldAfterTimeOut = memoryHoldsSpreadOut(kWrong);
+        heldAfterTimeOut = memoryHoldsSpreadOut(wrong);
         unlockWith(*lock, clock, kStored);
     });
     main->Command12->click();
@@ -214,7 +218,8 @@ TEST_F(Secrets, TheBoxsUndoHistoryIsWipedWithTheBox) {
 // text never moves while a long password is typed, in the first entry or in
 // one after a time-out.
 TEST_F(Secrets, TheBoxKeepsAGrowingPasswordWhereItIs) {
-    const QString typed = kWrong.repeated(5);  // 80 characters
+    // 80 characters of this test's own, wiped when it ends.
+    QString typed = QStringLiteral("Wq8TzLongCanary7K").repeated(5);
     std::vector<std::set<const QChar*>> storage(2);
     auto ran = whenModal([&](QWidget* modal) {
         auto* lock = qobject_cast<lock::Stop1*>(modal);
@@ -236,6 +241,7 @@ TEST_F(Secrets, TheBoxKeepsAGrowingPasswordWhereItIs) {
     main->Command12->click();
     ASSERT_TRUE(*ran);
     for (const auto& places : storage) EXPECT_EQ(places.size(), 1u);
+    settings::WipeText(typed);
 }
 
 TEST_F(Secrets, NoPasswordStaysAfterAPasswordChange) {
