@@ -22,7 +22,7 @@ source "$here/lib.sh"
 # neither is a part of the other.
 right=Qj7RightHeronPw
 wrong=Qj7WrongHeronPw
-seconds=8  # allowed for typing the password
+seconds=12  # allowed for typing the password
 
 scan() { python3 "$here/memory_scan.py" --pieces 8 "$ktvr" "$@"; }
 # No copy of any of the texts is left; the copies found are told.
@@ -93,7 +93,8 @@ xdotool type --delay 15 "$wrong"
 check "while it is typed, the wrong password is found in memory" holds_copy_of "$wrong"
 shot secrets_typed
 # The entry times out at its last second; a second more for the tick that ends it.
-sleep $((entry_opened + seconds + 2 - SECONDS))
+left=$((entry_opened + seconds + 2 - SECONDS))
+((left > 0)) && sleep $left
 shot secrets_timed_out
 check "no copy of the wrong password once its entry has timed out" no_copy_of "$wrong"
 
