@@ -6,14 +6,19 @@
 # UTF-16 and Latin-1; in writable memory also spread out one character to a
 # record, as an undo history keeps it, and any piece of 8 characters, as a
 # register written out to memory holds it) through /proc/PID/mem, which takes
-# root: without it, or
-# in a build with the sanitizers (which keep freed memory aside on purpose),
-# the test is skipped (77).
+# root: without it, or in a build with the sanitizers (which keep freed
+# memory aside on purpose), the test is skipped (77). The program's and the
+# keeper's environment and memory are also tried by a process of the same
+# user, which must read neither.
 # Usage: secrets_e2e.sh DIST_DIR X_PROBE SCREENSHOT_DIR MAKE_DIST [sanitized]
 here=$(cd "$(dirname "$0")" && pwd)
 make_dist=$4
 if [[ ${5:-} == sanitized ]]; then
   echo "skipped: a build with the sanitizers keeps freed memory on purpose"
+  exit 77
+fi
+if [[ $(id -u) != 0 ]]; then
+  echo "skipped: reading another process's memory needs root"
   exit 77
 fi
 source "$here/lib.sh"
