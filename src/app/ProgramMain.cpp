@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtGlobal>
+#include <sys/prctl.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -36,6 +38,10 @@ void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 
 extern "C" __attribute__((visibility("default"))) int ktvr_program_main(int argc, char** argv,
                                                                       const KtvrLaunch* launch) {
+    // No core file and no tracer of the same user may read a password typed
+    // here: before anything is typed or read, the process is made
+    // non-dumpable (its /proc files become root's, ptrace is refused).
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     g_qtMessages = qInstallMessageHandler(onQtMessage);
     // Without a sound device the sound libraries would fill the terminal.
     platform::QuietSoundLibraries();

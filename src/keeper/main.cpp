@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -379,6 +380,10 @@ void Keeper::onSignals() {
 }  // namespace keeper
 
 int main(int argc, char* argv[]) {
+    // The keeper takes the password itself when it has to: no core file and
+    // no tracer of the same user may read it (its /proc files become root's,
+    // ptrace is refused).
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     if (argc != 4) {
         std::fprintf(stderr, "usage: ktvr-keeper SOCKET_FD PROGRAM SETTINGS_FILE\n");
         return 2;

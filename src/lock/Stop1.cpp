@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 
@@ -71,6 +72,14 @@ Stop1::Stop1(QWidget* owner) : QDialog(owner) {
     Text1->setFont(tahoma(20.25));
     Text1->setEnabled(false);
     Text1->setContextMenuPolicy(Qt::NoContextMenu);  // no menu can open over the lock
+    GivePasswordBoxRoom();
+    // Each change of the text adds to the box's undo history at most a mark
+    // of the selection, a separator, an entry for each character taken away
+    // and one for each put in: the count bounds what a wipe writes over.
+    connect(Text1, &QLineEdit::textChanged, this, [this](const QString& text) {
+        historyEntries_ += 3 + lastTextLength_ + text.size();
+        lastTextLength_ = text.size();
+    });
     Command1 = new QPushButton(QStringLiteral("Activate"), this);
     Command1->setEnabled(false);
     Command1->setAutoDefault(false);  // Enter starts the entry, it never presses "Activate"
@@ -258,6 +267,7 @@ void Stop1::Form_KeyPress(int KeyAscii) {
 
 void Stop1::CheckTypedPassword(std::function<void(bool)> then) {
     const settings::TextDigest::Value typed = digester_.of(Text1->text());
+    settings::WipeWorkingState();  // the digest went through registers and the stack
     // A text already checked is not checked again: its answer is kept (by
     // the text's digest, not the text).
     if (lastCompared_ && settings::TextDigest::same(*lastCompared_, typed)) {
@@ -275,13 +285,39 @@ void Stop1::CheckTypedPassword(std::function<void(bool)> then) {
                                           lastMatched_ = matches;
                                           then(matches);
                                       });
+    // The text's conversion above went through registers and the stack.
+    settings::WipeWorkingState();
+}
+
+void Stop1::GivePasswordBoxRoom() {
+    // An empty text with room for more than any password, handed to the box
+    // and not kept here: the box types into it where it lies, so that no
+    // shorter copy of the password is left in freed memory as the text grows.
+    QString room;
+    room.reserve(kPasswordBoxRoom);
+    Text1->setText(room);
 }
 
 void Stop1::WipePasswordBox() {
     // The box's own text is overwritten where it lies, then dropped.
     QString typed = Text1->text();
     settings::WipeText(typed);
-    Text1->clear();
+    // Its undo history keeps every character typed or taken away, in
+    // storage that emptying the box keeps: it is written over, from its
+    // start, with as many entries of blanks as it can hold, then emptied.
+    Text1->setText(QString());
+    const qsizetype entries = historyEntries_;
+    const int chunk = Text1->maxLength();
+    for (qsizetype written = 0; written < entries;) {
+        const int n = int(std::min<qsizetype>(chunk, entries - written));
+        Text1->insert(QString(n, QLatin1Char(' ')));
+        Text1->selectAll();
+        Text1->del();
+        written += 2 * qsizetype(n) + 1;
+    }
+    historyEntries_ = 0;
+    GivePasswordBoxRoom();
+    settings::WipeWorkingState();
 }
 
 void Stop1::Timer2_Timer() {

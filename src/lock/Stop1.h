@@ -114,8 +114,15 @@ private:
     std::optional<settings::TextDigest::Value> lastCompared_;
     bool lastMatched_ = false;
     bool checking_ = false;
-    // Wipes the password box and empties it.
+    // Wipes the password box, its undo history included, and empties it.
     void WipePasswordBox();
+    // Empties the box into a text with room for any password.
+    void GivePasswordBoxRoom();
+    static constexpr qsizetype kPasswordBoxRoom = 1024;
+    // A bound on the entries of the box's undo history, counted from the
+    // changes of its text.
+    qsizetype historyEntries_ = 0;
+    qsizetype lastTextLength_ = 0;
 };
 
 }  // namespace lock

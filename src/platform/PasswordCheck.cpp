@@ -6,6 +6,8 @@
 
 #include <sodium.h>
 
+#include "settings/Secrets.h"
+
 namespace platform {
 namespace {
 
@@ -32,6 +34,9 @@ void ThreadPasswordChecker::check(std::shared_ptr<const core::StoredPassword> st
         const bool matches =
             core::PasswordMatches(*stored, std::string_view(typed.constData(), std::size_t(typed.size())));
         sodium_memzero(typed.data(), std::size_t(typed.size()));
+        // The hash went through this thread's registers and stack: a thread
+        // started later would inherit the registers and spill them.
+        settings::WipeWorkingState();
         // Back on the windows' thread, where alone the receiver may be looked
         // at: the answer is dropped if it is gone by then.
         QMetaObject::invokeMethod(

@@ -7,7 +7,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
 
 #include "ui/HeaderBand.h"
 #include "app/OpenDocument.h"
@@ -17,6 +20,7 @@
 #include "platform/AnsiCodePage.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
+#include "reports/ReportFile.h"
 #include "settings/Settings.h"
 
 namespace reports {
@@ -131,28 +135,51 @@ void Form5::Command2_Click() {
         if (Check1->isChecked()) extension = QStringLiteral(".txt");
     });
     // The name is the file's own: one that names a folder or climbs out of
-    // the folder reports go to writes nothing and opens nothing.
+    // the folder reports go to writes nothing and opens nothing; so does one
+    // the file system takes for no file's name (too long, not valid there).
+    const QString invalidName =
+        QStringLiteral("A report name cannot contain \"/\" or be \".\" or \"..\". Please choose another name.");
     const QString name = Text1->text();
     if (name.contains(QLatin1Char('/')) || name.contains(QChar(0)) || name == QStringLiteral(".") ||
         name == QStringLiteral("..")) {
-        platform::Alert(QStringLiteral("A report name cannot contain \"/\" or be \".\" or \"..\". Please choose "
-                                       "another name."));
+        platform::Alert(invalidName);
         return;
     }
-    const QString path = platform::userFile(name + extension);
+    const QString fileName = name + extension;
+    // No report takes the place of a file the program needs.
+    if (IsProgramsOwnFile(QFile::encodeName(fileName).toStdString())) {
+        platform::Alert(QStringLiteral("\"%1\" is one of KTVR's own files. Please choose another name.").arg(fileName));
+        return;
+    }
     // The whole report, or nothing: written beside the old file and put in
-    // its place at the end. Lines end in CR LF, in the settings file's code
-    // page. A file that cannot be written is not told; it is opened anyway.
+    // its place at the end, never through a link. Lines end in CR LF, in the
+    // settings file's code page. Only a report that was written is opened.
+    ReportWrite written = ReportWrite::Failed;
+    int error = 0;
     Step([&] {
         QByteArray bytes;
         for (const QString& line : ReportLines()) bytes += platform::toAnsi(line) + "\r\n";
-        QSaveFile file(path);
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(bytes);
-            file.commit();
-        }
+        written = WriteReportFile(QFile::encodeName(platform::userFolder()).toStdString(),
+                                  QFile::encodeName(fileName).toStdString(), bytes.toStdString(), &error);
     });
-    Step([&] { OpenDocument(path); });
+    const QString path = platform::userFile(fileName);
+    switch (written) {
+    case ReportWrite::Written:
+        Step([&] { OpenDocument(path); });
+        return;
+    case ReportWrite::NameRefused:
+        platform::Alert(invalidName);
+        return;
+    case ReportWrite::NotAFile:
+        platform::Alert(QStringLiteral("\"%1\" is a link or a folder, which a report does not replace. Please "
+                                       "choose another name.")
+                            .arg(fileName));
+        return;
+    case ReportWrite::Failed:
+        platform::Alert(QStringLiteral("The report %1 could not be written (%2).")
+                            .arg(path, QString::fromLocal8Bit(std::strerror(error ? error : EIO))));
+        return;
+    }
 }
 
 }  // namespace reports

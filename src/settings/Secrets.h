@@ -12,6 +12,14 @@ namespace settings {
 void WipeText(QString& text);
 void WipeBytes(QByteArray& bytes);
 
+// Clears what handling a secret leaves outside the buffers it was kept in:
+// the processor's vector registers, which copying and hashing pass it
+// through (a thread started later inherits them, and a signal or a library
+// function's first call writes them out to memory), and the stack below the
+// caller, where the deeper calls of the handling left their locals. Called
+// once a secret has been compared or wiped.
+void WipeWorkingState();
+
 // A keyed digest of a text: what is compared when a text has to be
 // recognised again later, so that the text itself need not be kept.
 class TextDigest {

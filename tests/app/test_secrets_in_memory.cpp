@@ -15,6 +15,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <vector>
 
 #include "AppFixture.h"
 #include "LockDriver.h"
@@ -73,6 +75,49 @@ bool memoryHoldsAs(const QString& text, bool utf16) {
 
 // As UTF-16 (the texts of Qt and of the program) or as UTF-8 (what is hashed).
 bool memoryHolds(const QString& text) { return memoryHoldsAs(text, true) || memoryHoldsAs(text, false); }
+
+// Whether any writable mapping holds `text` spread out, one UTF-16 character
+// at the start of each record of 4 to 40 bytes, as a list of edits (a text
+// box's undo history) keeps it. The text's own copies are contiguous, which
+// this never matches.
+bool memoryHoldsSpreadOut(const QString& text) {
+    constexpr size_t kLargestRecord = 40;
+    const size_t reach = kLargestRecord * size_t(text.size());
+    std::vector<unsigned char> chunk((1 << 16) + reach);
+    FILE* maps = std::fopen("/proc/self/maps", "r");
+    const int mem = ::open("/proc/self/mem", O_RDONLY);
+    bool found = false;
+    char line[512];
+    while (!found && maps && mem >= 0 && std::fgets(line, sizeof line, maps)) {
+        unsigned long start = 0, end = 0;
+        char perms[5] = {};
+        if (std::sscanf(line, "%lx-%lx %4s", &start, &end, perms) != 3) continue;
+        if (perms[0] != 'r' || perms[1] != 'w' || std::strstr(line, "[vvar]")) continue;
+        for (unsigned long at = start; at < end && !found;) {
+            const size_t want = std::min<size_t>(chunk.size(), end - at);
+            const ssize_t got = ::pread(mem, chunk.data(), want, off_t(at));
+            if (got <= 0) break;
+            const size_t n = size_t(got);
+            for (size_t i = 0; i + 1 < n && !found; ++i) {
+                if (chunk[i] != (text.at(0).unicode() & 0xFF) || chunk[i + 1] != (text.at(0).unicode() >> 8)) continue;
+                for (size_t stride = 4; stride <= kLargestRecord && !found; ++stride) {
+                    if (i + stride * size_t(text.size() - 1) + 1 >= n) break;
+                    bool all = true;
+                    for (qsizetype k = 1; k < text.size() && all; ++k) {
+                        const size_t p = i + stride * size_t(k);
+                        all = chunk[p] == (text.at(k).unicode() & 0xFF) && chunk[p + 1] == (text.at(k).unicode() >> 8);
+                    }
+                    found = all;
+                }
+            }
+            at += n > reach ? n - reach : n;
+        }
+    }
+    std::fill(chunk.begin(), chunk.end(), 0);
+    if (maps) std::fclose(maps);
+    if (mem >= 0) ::close(mem);
+    return found;
+}
 
 class Secrets : public AppFixture {
 protected:
@@ -133,6 +178,70 @@ TEST_F(Secrets, NoTypedPasswordStaysAfterATimeOutOrTheUnlock) {
     EXPECT_TRUE(wrongGoneAfterTimeOut);
     EXPECT_FALSE(desktop.hidden);
     EXPECT_FALSE(memoryHolds(kStored));
+}
+
+// The password box keeps an undo history of every character typed or taken
+// away, even when it shows dots: it is found while the entry is open, and
+// gone once the entry has timed out.
+TEST_F(Secrets, TheBoxsUndoHistoryIsWipedWithTheBox) {
+    // A canary of this test's own, typed with two characters more that are
+    // then taken away again.
+    const QString wrong = QStringLiteral("Wq8TzUndoCanary7K");
+    bool heldWhileTyped = false;
+    bool heldAfterTimeOut = true;
+    auto ran = whenModal([&](QWidget* modal) {
+        auto* lock = qobject_cast<lock::Stop1*>(modal);
+        ASSERT_NE(lock, nullptr);
+        QApplication::setActiveWindow(lock);
+        clock.advance(10);
+        pressEnter(*lock);
+        clock.advance(1000);
+        typeText(*lock, wrong);
+        typeText(*lock, QStringLiteral("xy"));
+        pressKey(*lock, Qt::Key_Backspace);
+        pressKey(*lock, Qt::Key_Backspace);
+        heldWhileTyped = memoryHoldsSpreadOut(wrong);
+        clock.advance(1000);
+        clock.advance(5000);  // the entry times out
+        heldAfterTimeOut = memoryHoldsSpreadOut(wrong);
+        unlockWith(*lock, clock, kStored);
+    });
+    main->Command12->click();
+    ASSERT_TRUE(*ran);
+    EXPECT_TRUE(heldWhileTyped);
+    EXPECT_FALSE(heldAfterTimeOut);
+    EXPECT_FALSE(memoryHoldsSpreadOut(kStored));
+}
+
+// A text that grows is moved to larger storage, and the storage it leaves is
+// freed as it was, holding all the text but its last characters. The box's
+// text never moves while a long password is typed, in the first entry or in
+// one after a time-out.
+TEST_F(Secrets, TheBoxKeepsAGrowingPasswordWhereItIs) {
+    // 80 characters of this test's own, wiped when it ends.
+    QString typed = QStringLiteral("Wq8TzLongCanary7K").repeated(5);
+    std::vector<std::set<const QChar*>> storage(2);
+    auto ran = whenModal([&](QWidget* modal) {
+        auto* lock = qobject_cast<lock::Stop1*>(modal);
+        ASSERT_NE(lock, nullptr);
+        QApplication::setActiveWindow(lock);
+        clock.advance(10);
+        for (auto& places : storage) {
+            pressEnter(*lock);
+            clock.advance(1000);
+            for (QChar c : typed) {
+                typeText(*lock, QString(c));
+                places.insert(lock->Text1->text().constData());
+            }
+            clock.advance(1000);
+            clock.advance(5000);  // the entry times out
+        }
+        unlockWith(*lock, clock, kStored);
+    });
+    main->Command12->click();
+    ASSERT_TRUE(*ran);
+    for (const auto& places : storage) EXPECT_EQ(places.size(), 1u);
+    settings::WipeText(typed);
 }
 
 TEST_F(Secrets, NoPasswordStaysAfterAPasswordChange) {

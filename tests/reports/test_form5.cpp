@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -160,12 +161,106 @@ TEST_F(Reports, NamesThatLeaveTheFolderWriteAndOpenNothing) {
     EXPECT_TRUE(QDir(platform::programFolder()).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
 }
 
-TEST_F(Reports, AFileThatCannotBeCreatedIsNotToldAndStillOpened) {
-    window->Text1->setText(QString(300, QLatin1Char('n')));  // longer than a file name may be
+// Names the window refuses with a box: nothing is written, nothing changed,
+// nothing opened. The folder holds the program's help text, a link to a file
+// outside it, a link leading nowhere and a folder.
+struct RefusedCase {
+    const char* name;
+    bool word;           // ".doc" rather than ".txt"
+    const char* prompt;  // the box's text; %1 the file's name
+};
+class RefusedNames : public Reports, public ::testing::WithParamInterface<RefusedCase> {};
+
+const char* const kInvalidName =
+    "A report name cannot contain \"/\" or be \".\" or \"..\". Please choose another name.";
+
+TEST_P(RefusedNames, AreToldAndWriteAndOpenNothing) {
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString target = QDir(outside.path()).filePath(QStringLiteral("target.txt"));
+    const QString nowhere = QDir(outside.path()).filePath(QStringLiteral("nowhere.txt"));
+    const QDir folder(platform::programFolder());
+    auto put = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    put(folder.filePath(QStringLiteral("help.txt")), "the help text\n");
+    put(target, "outside\n");
+    ASSERT_TRUE(QFile::link(target, folder.filePath(QStringLiteral("linked.txt"))));
+    ASSERT_TRUE(QFile::link(nowhere, folder.filePath(QStringLiteral("dangling.doc"))));
+    ASSERT_TRUE(folder.mkdir(QStringLiteral("sub.txt")));
+    const QStringList before = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+
+    const RefusedCase& c = GetParam();
+    const QString name = c.name ? QString::fromLatin1(c.name) : QString(300, QLatin1Char('n'));
+    window->Text1->setText(name);
+    if (c.word) window->Check2->click();
     window->Option1->setChecked(true);
     window->Command2->click();
-    EXPECT_TRUE(boxes.shown.isEmpty());
-    EXPECT_EQ(shell.opened.size(), 1);
+
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].title, QStringLiteral("KTVR Alert"));
+    EXPECT_EQ(boxes.shown[0].prompt,
+              QString::fromLatin1(c.prompt).arg(name + (c.word ? QStringLiteral(".doc") : QStringLiteral(".txt"))));
+    EXPECT_TRUE(shell.opened.isEmpty());
+    EXPECT_EQ(folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), before);
+    EXPECT_EQ(file(QStringLiteral("help.txt")), "the help text\n");
+    EXPECT_TRUE(QFileInfo(folder.filePath(QStringLiteral("linked.txt"))).isSymLink());
+    QFile t(target);
+    ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+    EXPECT_EQ(t.readAll(), "outside\n");
+    EXPECT_FALSE(QFile::exists(nowhere));
+    EXPECT_TRUE(QDir(folder.filePath(QStringLiteral("sub.txt"))).isEmpty());
+}
+
+const char* const kOwnFile = "\"%1\" is one of KTVR's own files. Please choose another name.";
+const char* const kNotAFile = "\"%1\" is a link or a folder, which a report does not replace. Please choose another name.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedNames,
+    ::testing::Values(RefusedCase{"help", false, kOwnFile}, RefusedCase{"HELP", false, kOwnFile},
+                      RefusedCase{"linked", false, kNotAFile}, RefusedCase{"dangling", true, kNotAFile},
+                      RefusedCase{"sub", false, kNotAFile},
+                      RefusedCase{nullptr, false, kInvalidName},  // 300 characters: longer than a file name may be
+                      RefusedCase{"../escaped", false, kInvalidName}),
+    [](const auto& info) {
+        const std::string n = info.param.name ? info.param.name : "TooLong";
+        return n == "../escaped" ? std::string("Separator") : n + (info.param.word ? "Word" : "");
+    });
+
+// A name the file system takes is written through no link: a plain file in
+// its place is replaced, its mode kept, and nothing is left beside it.
+TEST_F(Reports, AReplacedReportKeepsItsModeAndLeavesNoTemporaryFile) {
+    const QString path = platform::programFile(QStringLiteral("report.txt"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("an older report, longer than the new one will be\r\n");
+    }
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    window->Option1->setChecked(true);
+    window->Command2->click();
+    EXPECT_EQ(file(QStringLiteral("report.txt")), kHead + "No Recorded Errors\r\n");
+    EXPECT_EQ(QFile::permissions(path) & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(QDir(platform::programFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("report.txt")});
+    EXPECT_EQ(shell.documents(), QStringList{path});
+}
+
+// A folder that cannot be written to (here: one that is gone) is told, and
+// no report is handed to the opener.
+TEST_F(Reports, AReportThatCannotBeWrittenIsToldAndNotOpened) {
+    QTemporaryDir user;
+    ASSERT_TRUE(user.isValid());
+    const QString gone = QDir(user.path()).filePath(QStringLiteral("gone"));
+    platform::setUserFolder(gone);
+    window->Option1->setChecked(true);
+    window->Command2->click();
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].prompt,
+              QStringLiteral("The report %1/report.txt could not be written (No such file or directory).").arg(gone));
+    EXPECT_TRUE(shell.opened.isEmpty());
 }
 
 TEST_F(Reports, CloseAndGenerateGiveTheCueTheBoxesNever) {
