@@ -84,7 +84,9 @@ public:
     void check(std::shared_ptr<const core::StoredPassword> stored, QByteArray typed, QObject*,
                std::function<void(bool)> done) override {
         ++checks;
-        done(core::PasswordMatches(*stored, std::string_view(typed.constData(), std::size_t(typed.size()))));
+        const bool matches = core::PasswordMatches(*stored, std::string_view(typed.constData(), std::size_t(typed.size())));
+        typed.fill('\0');  // taken, and wiped once checked, as the real one does
+        done(matches);
     }
     int checks = 0;
 };
