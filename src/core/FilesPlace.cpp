@@ -1,5 +1,7 @@
 #include "core/FilesPlace.h"
 
+#include "core/FileDescriptor.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/random.h>
@@ -17,21 +19,6 @@ namespace {
 
 // A shipped settings file is a few hundred bytes; anything this large is not one.
 constexpr std::size_t kLargestShippedFile = 1 << 20;
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    bool ok() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
 
 std::string Said(const std::string& what) { return what + " (" + std::strerror(errno) + ")"; }
 
@@ -72,7 +59,7 @@ std::string RandomSuffix() {
 
 bool ReadShipped(const std::string& shipped, std::string* bytes, std::string* problem) {
     const std::string what = "the settings file the program ships with, " + shipped;
-    Fd in(::open(shipped.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    FileDescriptor in(::open(shipped.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
     struct stat st {};
     if (!in.ok()) {
         *problem = Said(what + ", cannot be read");
@@ -97,17 +84,6 @@ bool ReadShipped(const std::string& shipped, std::string* bytes, std::string* pr
             return false;
         }
     }
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 // Gives the finished copy its name, unless something has taken that name in
@@ -144,7 +120,7 @@ std::string ConfigHome(const char* xdgConfigHome, const char* home) {
 }
 
 bool CopyShippedSettings(const std::string& shipped, const std::string& folder, std::string* problem) {
-    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.ok()) {
         *problem = Said("the settings folder " + folder + " cannot be opened");
         return false;
@@ -172,7 +148,7 @@ bool CopyShippedSettings(const std::string& shipped, const std::string& folder, 
         *problem = Said("no settings file can be made in " + folder);
         return false;
     }
-    Fd out(fd);
+    FileDescriptor out(fd);
     // The mode asked for at creation passes through the umask: set it outright.
     if (::fchmod(out.get(), 0600) != 0 || !WriteAll(out.get(), bytes) || ::fsync(out.get()) != 0) {
         *problem = Said("the settings file in " + folder + " cannot be written");
@@ -213,7 +189,7 @@ FilesPlace ChooseFilesPlace(const std::string& programFolder, const std::string&
     }
     // The folder must be this user's: in anyone else's, they could put a
     // settings file of their own, with a password they know, in its place.
-    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat st {};
     if (!dir.ok() || ::fstat(dir.get(), &st) != 0) {
         place.problem = Said("your settings folder " + folder + " cannot be opened");

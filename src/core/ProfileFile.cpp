@@ -1,5 +1,7 @@
 #include "core/ProfileFile.h"
 
+#include "core/FileDescriptor.h"
+
 #include <sodium.h>
 
 #include <cerrno>
@@ -72,29 +74,6 @@ bool BytesAreText(std::string_view bytes, bool utf8) {
     return !malformed;
 }
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(std::size_t(n));
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -292,7 +271,7 @@ FileRead ReadProfileBytes(const std::string& path, std::string* bytes) {
         // A link to nowhere is a file that is meant to be there.
         return errno == ENOENT && ::lstat(path.c_str(), &st) != 0 ? FileRead::Missing : FileRead::Unreadable;
     }
-    Fd in(fd);
+    FileDescriptor in(fd);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return FileRead::Unreadable;
     // Sized once, so that the buffer is not moved (and a copy left behind) as it grows.
@@ -334,7 +313,7 @@ bool ReplaceFile(const std::string& path, std::string_view bytes) {
     std::string temporary = target + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return false;
-    Fd out(fd);
+    FileDescriptor out(fd);
     bool ok;
     if (existed) {
         // The new file takes the old one's owner, group and mode: a write by

@@ -1,5 +1,7 @@
 #include "reports/ReportFile.h"
 
+#include "core/FileDescriptor.h"
+
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/random.h>
@@ -11,21 +13,6 @@
 
 namespace reports {
 namespace {
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    bool ok() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
 
 // Errors by which a file system says it takes no such name.
 bool NameError(int error) { return error == ENAMETOOLONG || error == EINVAL || error == EILSEQ; }
@@ -44,17 +31,6 @@ std::string TemporaryName() {
     return name;
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 ReportWrite WriteReportFile(const std::string& folder, const std::string& name, const std::string& bytes,
@@ -64,7 +40,7 @@ ReportWrite WriteReportFile(const std::string& folder, const std::string& name, 
         *error = e;
         return NameError(e) ? ReportWrite::NameRefused : ReportWrite::Failed;
     };
-    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    core::FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.ok()) return failed(errno);
 
     // What holds the name now, looked at without following a link. A plain
@@ -88,8 +64,8 @@ ReportWrite WriteReportFile(const std::string& folder, const std::string& name, 
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) return failed(errno);
-    Fd out(fd);
-    if ((keepMode && ::fchmod(out.get(), mode) != 0) || !WriteAll(out.get(), bytes) || ::fsync(out.get()) != 0) {
+    core::FileDescriptor out(fd);
+    if ((keepMode && ::fchmod(out.get(), mode) != 0) || !core::WriteAll(out.get(), bytes) || ::fsync(out.get()) != 0) {
         const int e = errno;
         ::unlinkat(dir.get(), temporary.c_str(), 0);
         return failed(e);
