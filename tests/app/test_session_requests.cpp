@@ -200,8 +200,9 @@ TEST_F(SessionRequests, ALockRequestThatCannotLockIsToldSo) {
 TEST_F(SessionRequests, UnlockEndsALockThatIsUpAndNothingElse) {
     login.unlock();  // idle: nothing
     EXPECT_TRUE(desktop.events.isEmpty());
-    auto ended = whenModal([this](QWidget*) {
+    auto ended = whenModal([this](QWidget* modal) {
         ASSERT_TRUE(desktop.hidden);
+        ASSERT_TRUE(waitForFirstFrame(*qobject_cast<lock::Stop1*>(modal)));
         login.unlock();
     });
     login.lock();
@@ -232,6 +233,7 @@ TEST_F(SessionRequestsAtStart, ALockedStartIsListenedToAndHoldsNoDelay) {
     bool delayWhileLocked = true;
     auto ran = whenModal([&](QWidget* modal) {
         ASSERT_NE(qobject_cast<lock::Stop1*>(modal), nullptr);
+        EXPECT_TRUE(waitForFirstFrame(*qobject_cast<lock::Stop1*>(modal)));
         EXPECT_TRUE(login.watched);
         delayWhileLocked = login.delayHeld;
         login.unlock();
