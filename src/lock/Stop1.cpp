@@ -245,11 +245,19 @@ void Stop1::paintEvent(QPaintEvent* event) {
 
 void Stop1::ConfirmFirstFrame() {
     confirmQueued_ = false;
-    // Unlocked meanwhile, or the window not yet where it stays, or Qt knows
-    // it unmapped (it is painted again as it comes back): the next paint
-    // asks again.
+    // Unlocked meanwhile: nothing to tell.
     platform::LockDesktop& desktop = platform::lockDesktop();
-    if (!firstFrameDue_ || !desktopTaken_ || !desktop.onScreen(this) || !testAttribute(Qt::WA_Mapped)) return;
+    if (!firstFrameDue_ || !desktopTaken_) return;
+    if (!desktop.onScreen(this) || !testAttribute(Qt::WA_Mapped)) {
+        // Not yet where it stays, or unmapped as Qt knows (painted again as
+        // it comes back). The move need not bring a paint (the display may
+        // keep the picture): looked at again shortly, for a few seconds, and
+        // at the next paint.
+        if (++confirmTries_ < kConfirmTries && !std::exchange(confirmQueued_, true))
+            QTimer::singleShot(kConfirmPauseMs, Qt::PreciseTimer, this,
+                               [this] { guarded("Paint", [this] { ConfirmFirstFrame(); }); });
+        return;
+    }
     // The picture painted before may have gone as the window was moved to
     // where it stays: painted once more, now that it is there, and handed
     // to the display at once.
@@ -257,7 +265,10 @@ void Stop1::ConfirmFirstFrame() {
         const QScopedValueRollback<bool> confirming(confirming_, true);
         repaint();
     }
-    if (!desktop.onScreen(this)) return;
+    if (!desktop.onScreen(this)) {
+        ConfirmFirstFrame();
+        return;
+    }
     firstFrameDue_ = false;
     shownOnScreen_ = true;
     SetScreenSaverRunning(true);

@@ -118,6 +118,9 @@ private:
     bool firstFrameDue_ = false;    // locked, and the frame not yet known to be on the screen
     bool confirmQueued_ = false;
     bool confirming_ = false;       // painting for the confirmation itself
+    int confirmTries_ = 0;
+    static constexpr int kConfirmTries = 300;
+    static constexpr int kConfirmPauseMs = 10;
     bool shownOnScreen_ = false;
     // Each text's font size as designed; the layout scales them.
     struct DesignFont {
