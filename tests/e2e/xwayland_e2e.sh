@@ -48,7 +48,7 @@ trap xwayland_cleanup EXIT
 # Runs a command as that user with only what a bare start has: DISPLAY, and
 # no WAYLAND_DISPLAY, no XDG_SESSION_TYPE, no session or system bus.
 bare() {
-  timeout 30 "${as_user[@]}" env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 DISPLAY="$DISPLAY" \
+  timeout -k 5 20 "${as_user[@]}" env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 DISPLAY="$DISPLAY" \
     XDG_RUNTIME_DIR="$home/run" DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent \
     DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent "$@"
 }
@@ -75,7 +75,7 @@ pids+=($sway)
 xwayland_display() {
   local lock
   for lock in /tmp/.X*-lock; do
-    [[ $(tr -d ' \n' <"$lock" 2>/dev/null) == "$sway" ]] || continue
+    [[ $(tr -d ' \n\0' <"$lock" 2>/dev/null) == "$sway" ]] || continue
     lock=${lock#/tmp/.X}
     echo ":${lock%-lock}"
     return 0
@@ -102,8 +102,10 @@ cp -r "$dist" "$prog"
 [[ ${#as_user[@]} -gt 0 ]] && chown -R "$user:" "$prog"
 refused() {  # refused OPTION: ends with 1 and says why, nothing grabbed or shown
   local err status
-  err=$(bare "$prog/ktvr" "$1" 2>&1 >/dev/null)
+  # Into a file: a lock that was taken would leave its keeper holding a pipe.
+  bare "$prog/ktvr" "$1" >/dev/null 2>"$work/refusal"
   status=$?
+  err=$(cat "$work/refusal")
   echo "$err" >>"$work/ktvr.log"
   [[ $status -eq 1 && $err == *"KTVR locks X11 desktops only, and this session is not one, so the system was NOT locked."* ]] &&
     grabs_are free && gone "KTVR - Lock" && gone "KTVR - Cover"
