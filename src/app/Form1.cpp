@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
@@ -43,9 +44,10 @@ using namespace ui;
 using guard::Step;
 namespace {
 Form1* g_instance = nullptr;
-// A lock screen is taking the desktop: it may wait a while for a grab another
-// client holds, and the event loop turns meanwhile.
-bool g_takingDesktop = false;
+// A lock screen is being put up: it reads the settings, takes the desktop
+// (waiting a while, perhaps, for a grab another client holds) or says why it
+// could not, and the event loop turns meanwhile.
+bool g_startingLock = false;
 
 const QString kTrayTip = QStringLiteral("KV System Lock v1.1");
 }  // namespace
@@ -338,7 +340,7 @@ void Form1::closeEvent(QCloseEvent* event) {
     else event->accept();
 }
 
-bool Form1::Locked() { return g_takingDesktop || platform::lockDesktop().engaged(); }
+bool Form1::Locked() { return lock::Stop1::TakingDesktop() || platform::lockDesktop().engaged(); }
 
 void Form1::EndProgram(int exitCode) {
     if (Locked()) {
@@ -396,6 +398,11 @@ void Form1::PrepareLockScreen() {
 }
 
 bool Form1::ShowLockScreen() {
+    // One at a time: a lock asked for while the last one's box says why it
+    // failed waits for that box.
+    if (g_startingLock) return false;
+    // A start that asked (ktvr --lock) need not wait for the box that says so.
+    if (!platform::lockDesktop().supported()) AnswerLockRequests(false);
     // Each lock gets a new lock screen; one is built ahead while the program is
     // idle, so that the lock takes the desktop without waiting for widgets.
     std::unique_ptr<lock::Stop1> screen = std::move(spareLockScreen_);
@@ -404,13 +411,11 @@ bool Form1::ShowLockScreen() {
     CloseMenus();
     // While the desktop is being taken the program counts as locked: a tray
     // event or a request to end that comes meanwhile is dropped or kept for
-    // later, as it would be under the lock.
+    // later, as it would be under the lock. Not while a box says the lock
+    // failed: nothing is held then.
     bool locked = false;
     {
-        struct Taking {
-            Taking() { g_takingDesktop = true; }
-            ~Taking() { g_takingDesktop = false; }
-        } taking;
+        const QScopedValueRollback<bool> starting(g_startingLock, true);
         locked = screen->Form_Load();
     }
     AnswerLockRequests(locked);
@@ -419,9 +424,7 @@ bool Form1::ShowLockScreen() {
         // The machine may sleep once the lock is on the screen, not merely
         // once keyboard and pointer are held: shown, painted, and drawn by
         // the display, so that nothing of the desktop shows at the wake-up.
-        QTimer::singleShot(0, screen.get(), [this, shown = screen.get()] {
-            shown->repaint();
-            platform::lockDesktop().waitForDisplay();
+        connect(screen.get(), &lock::Stop1::OnScreen, this, [this] {
             lockOnScreen_ = true;
             UpdateSleepDelay();
         });
@@ -462,7 +465,9 @@ void Form1::UpdateSleepDelay() {
     if (!sessionWatched_) return;
     // Held while the desktop is open or being taken, until the lock is on
     // the screen; let go for a sleep that comes while the lock is refused.
-    platform::loginSession().holdSleepDelay(!sleeping_ && !lockOnScreen_);
+    // Never where the session cannot be locked at all: it would promise a
+    // lock before the sleep that never comes.
+    platform::loginSession().holdSleepDelay(platform::lockDesktop().supported() && !sleeping_ && !lockOnScreen_);
 }
 
 void Form1::AnswerLockRequests(bool locked) {
@@ -473,9 +478,12 @@ void Form1::LockRequested(platform::SessionService::LockAnswer answer) {
     if (answer) lockAnswers_.push_back(std::move(answer));
     if (Locked()) {
         // Up already: said at once. Being taken: said once it is up or has failed.
-        if (!g_takingDesktop) AnswerLockRequests(true);
+        if (!g_startingLock) AnswerLockRequests(true);
         return;
     }
+    // Being put up, or refused with the box still open: said once it is up
+    // or has failed.
+    if (g_startingLock) return;
     // An exit countdown gives way to the lock: it would otherwise count on
     // below zero under the lock, and end the program after the unlock.
     Step([this] { Timer2->setEnabled(false); });
@@ -498,7 +506,9 @@ void Form1::UnlockRequested() {
 
 void Form1::SleepComing(bool start) {
     sleeping_ = start;
-    if (start) LockRequested();
+    // Where the session cannot be locked no delay was taken, and no box
+    // that says so need hold up anyone at the sleep.
+    if (start && platform::lockDesktop().supported()) LockRequested();
     // Up, or impossible: either way the delay has served.
     UpdateSleepDelay();
 }

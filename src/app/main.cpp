@@ -20,6 +20,7 @@
 #include "keeper/Protocol.h"
 #include "core/FilesPlace.h"
 #include "core/StoredPassword.h"
+#include "platform/DesktopKind.h"
 #include "platform/KeeperProcess.h"
 #include "platform/LockRequest.h"
 #include "platform/StartChecks.h"
@@ -106,6 +107,14 @@ int main(int argc, char* argv[]) {
             return 2;
         }
     }
+    // A session that cannot be locked through X (Wayland, with an XWayland
+    // beside it or not) is told so at once: a lock there would only look
+    // locked. A start by the keeper to take back its lock has been locked.
+    if ((lockRequest || lockedSwitch) && !std::getenv(keeper::kSocketVariable) &&
+        !platform::LockableThroughX(platform::SessionSignsHere())) {
+        std::fprintf(stderr, "ktvr: %s\n", platform::kNotX11Session);
+        return 1;
+    }
     if (lockRequest) {
         if (LockedByRunningCopy()) return 0;
         lockedSwitch = true;
@@ -134,13 +143,11 @@ int main(int argc, char* argv[]) {
         launch.keeperPid = keeper.pid;
         // Only for the copy that will lock: a second copy must be able to
         // show its message, and a rescue start its advice.
-        // A Wayland session cannot be locked through X: nothing is held there.
-        const char* wayland = std::getenv("WAYLAND_DISPLAY");
-        const char* session = std::getenv("XDG_SESSION_TYPE");
-        const bool x11 = !(wayland && *wayland) && !(session && std::strcmp(session, "wayland") == 0);
-        const bool hold = x11 &&
-                          (lockedSwitch || (core::SettingIsTrue(settings, u"Xchk1") &&
-                                            !platform::RescueStart())) &&
+        // Nor where nothing would be held: a locked start has been asked
+        // that above, a start locked by its setting is asked last.
+        const bool hold = (lockedSwitch || (core::SettingIsTrue(settings, u"Xchk1") &&
+                                            !platform::RescueStart() &&
+                                            platform::LockableThroughX(platform::SessionSignsHere()))) &&
                           !platform::ClaimHeldElsewhere();
         if (hold && keeper.socket >= 0 &&
             ::send(keeper.socket, "hold", 4, MSG_NOSIGNAL) == 4)

@@ -9,15 +9,18 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <initializer_list>
+#include <utility>
 
 #include "lock/LockLayout.h"
 #include "ui/Led.h"
 #include "ui/Twips.h"
 #include "guard/Steps.h"
+#include "platform/DesktopKind.h"
 #include "platform/LockDesktop.h"
 #include "platform/MessageBox.h"
 #include "platform/PasswordCheck.h"
@@ -179,6 +182,12 @@ void Stop1::guarded(const char* handler, const std::function<void()>& body) {
                      platform::vbExclamation, platform::kAlertTitle);
 }
 
+namespace {
+bool g_takingDesktop = false;
+}  // namespace
+
+bool Stop1::TakingDesktop() { return g_takingDesktop; }
+
 void Stop1::ShowTaskbar(bool show) {
     if (show) {
         if (desktopTaken_) platform::lockDesktop().showDesktop();
@@ -206,12 +215,16 @@ bool Stop1::Form_Load() {
     const QRect all = platform::coveredArea(platform::monitors().monitors());
     if (!all.isEmpty()) setGeometry(all);
 
-    ShowTaskbar(false);
+    {
+        const QScopedValueRollback<bool> taking(g_takingDesktop, true);
+        ShowTaskbar(false);
+    }
     if (!desktopTaken_) {
+        // Nothing is held from here on: the box is no lock, and a request
+        // to end the program meanwhile is carried out at once.
         const platform::LockDesktop& desktop = platform::lockDesktop();
         platform::MsgBox(!desktop.supported()
-                             ? QStringLiteral("KTVR locks X11 desktops only, and this session is not one, so the "
-                                              "system was NOT locked.")
+                             ? QString::fromLatin1(platform::kNotX11Session)
                          : desktop.lastFailure() == platform::FailureReason::HeldByAnotherClient
                              ? QStringLiteral("KTVR could not take the keyboard and mouse from another program, so "
                                               "the system was NOT locked. Please try again.")
@@ -220,7 +233,8 @@ bool Stop1::Form_Load() {
                          platform::vbExclamation, platform::kAlertTitle);
         return false;
     }
-    SetScreenSaverRunning(true);
+    // The session is called locked once the lock is on the screen.
+    firstFrameDue_ = true;
     IsLocked = true;
     LockCount = ReadSetting(Xtimes);
 
@@ -229,6 +243,46 @@ bool Stop1::Form_Load() {
     Timer1->setEnabled(true);
     Timer3->setEnabled(true);
     return true;
+}
+
+void Stop1::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    // A window is painted once it is mapped and exposed, and its picture
+    // is handed to the display right after this: looked at once that is done.
+    if (firstFrameDue_ && !confirming_ && !std::exchange(confirmQueued_, true))
+        QTimer::singleShot(0, this, [this] { guarded("Paint", [this] { ConfirmFirstFrame(); }); });
+}
+
+void Stop1::ConfirmFirstFrame() {
+    confirmQueued_ = false;
+    // Unlocked meanwhile: nothing to tell.
+    platform::LockDesktop& desktop = platform::lockDesktop();
+    if (!firstFrameDue_ || !desktopTaken_) return;
+    if (!desktop.onScreen(this) || !testAttribute(Qt::WA_Mapped)) {
+        // Not yet where it stays, or unmapped as Qt knows (painted again as
+        // it comes back). The move need not bring a paint (the display may
+        // keep the picture): looked at again shortly, for a few seconds, and
+        // at the next paint.
+        if (++confirmTries_ < kConfirmTries && !std::exchange(confirmQueued_, true))
+            QTimer::singleShot(kConfirmPauseMs, Qt::PreciseTimer, this,
+                               [this] { guarded("Paint", [this] { ConfirmFirstFrame(); }); });
+        return;
+    }
+    // The picture painted before may have gone as the window was moved to
+    // where it stays: painted once more, now that it is there, and handed
+    // to the display at once.
+    {
+        const QScopedValueRollback<bool> confirming(confirming_, true);
+        repaint();
+    }
+    if (!desktop.onScreen(this)) {
+        ConfirmFirstFrame();
+        return;
+    }
+    firstFrameDue_ = false;
+    shownOnScreen_ = true;
+    SetScreenSaverRunning(true);
+    emit OnScreen();
 }
 
 void Stop1::TellPasswordUnusable(const settings::StoredPassword& password) { platform::Alert(password.refusal()); }
@@ -355,6 +409,7 @@ void Stop1::FinishEntryTick(bool accepted) {
 
 void Stop1::Command1_Click() {
     IsLocked = false;
+    firstFrameDue_ = false;
     WipePasswordBox();  // it has served
     SetScreenSaverRunning(false);
     ShowTaskbar(true);

@@ -58,7 +58,19 @@ public:
     // could not be locked; the user has been told and nothing is held.
     bool Form_Load();
 
+    // True while a lock screen takes the desktop (it may wait a while for a
+    // grab another client holds, and the event loop turns meanwhile), not
+    // while it reads the settings or says why it could not lock.
+    static bool TakingDesktop();
+    // OnScreen() has been sent for this lock.
+    bool ShownOnScreen() const { return shownOnScreen_; }
+
 signals:
+    // The lock's first frame is on the screen: painted, and carried out by
+    // the display where the lock screen stays. The session is called locked
+    // from here on.
+    void OnScreen();
+
     // "Activate" has given the desktop back and closed the lock screen; the
     // count of locks is written right after.
     void Unlocked();
@@ -80,6 +92,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 public:
     void reject() override;
@@ -101,7 +114,17 @@ private:
     // the program, which would open the desktop.
     void guarded(const char* handler, const std::function<void()>& body);
 
+    // Once painted, asks the display whether the frame is on the screen.
+    void ConfirmFirstFrame();
+
     bool desktopTaken_ = false;
+    bool firstFrameDue_ = false;    // locked, and the frame not yet known to be on the screen
+    bool confirmQueued_ = false;
+    bool confirming_ = false;       // painting for the confirmation itself
+    int confirmTries_ = 0;
+    static constexpr int kConfirmTries = 300;
+    static constexpr int kConfirmPauseMs = 10;
+    bool shownOnScreen_ = false;
     // Each text's font size as designed; the layout scales them.
     struct DesignFont {
         QWidget* widget;

@@ -29,9 +29,14 @@ public:
     virtual bool supported() const { return true; }
     // Why the last hideDesktop() returned false; None after a success.
     virtual FailureReason lastFailure() const { return FailureReason::None; }
-    // Returns once the display has carried out everything asked of it so far
-    // (windows shown, pictures drawn).
-    virtual void waitForDisplay() {}
+    // Waits until the display has carried out everything asked of it so far
+    // (windows shown, pictures drawn), then tells whether the lock screen is
+    // shown where it stays: mapped, and inside the keeper's cover when the
+    // keeper has one, which takes the window in and so maps it anew.
+    virtual bool onScreen(QWidget* lockScreen) {
+        (void)lockScreen;
+        return true;
+    }
 };
 
 LockDesktop& lockDesktop();

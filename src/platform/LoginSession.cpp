@@ -9,6 +9,7 @@
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDBusUnixFileDescriptor>
+#include <QDBusVariant>
 #include <QObject>
 
 #include <unistd.h>
@@ -26,6 +27,8 @@ const QString kSession = QStringLiteral("org.freedesktop.login1.Session");
 // The caller's own session, as the login manager finds it; used until the
 // session's own path is known.
 const QString kAutoSession = QStringLiteral("/org/freedesktop/login1/session/auto");
+// How long a question that must be answered before the program goes on waits.
+constexpr int kAskMs = 500;
 
 // logind on the system bus. Every call but the end of LockedHint is
 // asynchronous, and that one waits half a second at most: a slow or missing
@@ -91,6 +94,23 @@ public:
         sendLockedHint(locked);
     }
 
+    std::string sessionType() override {
+        if (!bus_.isConnected()) return {};
+        QString path = sessionPath_;
+        if (path.isEmpty()) {
+            const QDBusMessage reply = bus_.call(sessionQuery(), QDBus::Block, kAskMs);
+            if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1)
+                path = qdbus_cast<QDBusObjectPath>(reply.arguments().at(0)).path();
+        }
+        if (path.isEmpty()) return {};
+        QDBusMessage get = QDBusMessage::createMethodCall(kService, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                          QStringLiteral("Get"));
+        get << kSession << QStringLiteral("Type");
+        const QDBusMessage reply = bus_.call(get, QDBus::Block, kAskMs);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1) return {};
+        return qdbus_cast<QDBusVariant>(reply.arguments().at(0)).variant().toString().toStdString();
+    }
+
 private slots:
     void onLock(const QDBusMessage& message) {
         if (fromLoginManager(message) && handlers_.lock) handlers_.lock();
@@ -125,14 +145,17 @@ private:
 
     // The program's own session: the one the environment names, else the one
     // this process belongs to.
-    void findSession() {
+    static QDBusMessage sessionQuery() {
         const QString id = qEnvironmentVariable("XDG_SESSION_ID");
-        QDBusMessage get = id.isEmpty()
+        return id.isEmpty()
             ? QDBusMessage::createMethodCall(kService, kManagerPath, kManager, QStringLiteral("GetSessionByPID"))
                   << quint32(::getpid())
             : QDBusMessage::createMethodCall(kService, kManagerPath, kManager, QStringLiteral("GetSession")) << id;
+    }
+
+    void findSession() {
         findingSession_ = true;
-        call(get, [this](const QDBusMessage& reply) {
+        call(sessionQuery(), [this](const QDBusMessage& reply) {
             findingSession_ = false;
             QString path;
             if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1)

@@ -4,6 +4,7 @@
 // program may put on that sleep, and the session's "locked" flag. Without a
 // system bus or a login manager every call does nothing, silently.
 #include <functional>
+#include <string>
 
 namespace platform {
 
@@ -23,6 +24,10 @@ public:
     virtual void holdSleepDelay(bool hold) = 0;
     // Tells the login manager whether the session is locked (LockedHint).
     virtual void setLockedHint(bool locked) = 0;
+    // The session's type as the login manager knows it ("x11", "wayland",
+    // "tty", ...); empty when it cannot tell. Asked once, at the start: it
+    // waits for the answer, a second at most.
+    virtual std::string sessionType() { return {}; }
 };
 
 LoginSession& loginSession();

@@ -1,5 +1,6 @@
 #include "platform/X11LockCore.h"
 
+#include "platform/DesktopKind.h"
 #include "platform/Faults.h"
 #include "platform/LockKeeper.h"
 #include "platform/LoginSession.h"
@@ -52,10 +53,13 @@ constexpr uint32_t kPointerEvents =
 }  // namespace
 
 X11LockCore* X11LockCore::create() {
-    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qEnvironmentVariable("XDG_SESSION_TYPE") == "wayland")
-        return nullptr;
     auto* x11 = qApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !x11->connection()) return nullptr;
+    // The entry decided the same before Qt was loaded, without the login
+    // manager, which may know better.
+    SessionSigns signs = SessionSignsHere(x11->connection());
+    signs.loginSessionType = loginSession().sessionType();
+    if (!LockableThroughX(signs)) return nullptr;
     int screen = 0;
     xcb_connection_t* watch = xcb_connect(nullptr, &screen);
     if (xcb_connection_has_error(watch)) {
@@ -340,11 +344,22 @@ void X11LockCore::showDesktop() {
 // manager changes nothing else.
 void X11LockCore::setScreenSaverRunning(bool running) { loginSession().setLockedHint(running); }
 
-void X11LockCore::waitForDisplay() {
-    // Requests on one connection are carried out in order: the answer to this
-    // one comes once every earlier one is done.
+bool X11LockCore::onScreen(QWidget* lockScreen) {
+    if (!engaged_ || lockScreen != lock_) return false;
+    // Requests on one connection are carried out in order: the answers to
+    // these come once every earlier one, the lock screen's picture included,
+    // is done.
     xcb_connection_t* c = xcb(qt_);
-    Freed<xcb_get_input_focus_reply_t> done{xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)};
+    const uint32_t window = lockWindow();
+    const auto treeCookie = xcb_query_tree(c, window);
+    const auto attributesCookie = xcb_get_window_attributes(c, window);
+    Freed<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c, treeCookie, nullptr)};
+    Freed<xcb_get_window_attributes_reply_t> attributes{xcb_get_window_attributes_reply(c, attributesCookie, nullptr)};
+    if (!tree || !attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) return false;
+    // Beside a keeper the lock screen is taken into its cover in the
+    // composite overlay, which unmaps it and maps it again: only a picture
+    // drawn there stays.
+    return !(LockKeeper::instance() && overlayHeld_) || tree->parent != root_;
 }
 
 void X11LockCore::coverScreens() {

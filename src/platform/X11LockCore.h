@@ -24,7 +24,7 @@ namespace platform {
 
 class X11LockCore final : public LockDesktop, public QAbstractNativeEventFilter {
 public:
-    // Null when the program does not run on an X11 display (a Wayland session
+    // Null when the program does not run on an X11 desktop (a Wayland session
     // with an X server beside it included: grabs there would hold nothing).
     static X11LockCore* create();
     ~X11LockCore() override;
@@ -34,7 +34,7 @@ public:
     void setScreenSaverRunning(bool running) override;
     bool engaged() const override { return engaged_; }
     FailureReason lastFailure() const override { return lastFailure_; }
-    void waitForDisplay() override;
+    bool onScreen(QWidget* lockScreen) override;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 

@@ -11,6 +11,7 @@
 #include "LoadedMainFixture.h"
 #include "LockDriver.h"
 #include "app/Form1.h"
+#include "platform/DesktopKind.h"
 #include "lock/Stop1.h"
 #include "platform/Timer.h"
 #include "settings/Password.h"
@@ -200,8 +201,9 @@ TEST_F(SessionRequests, ALockRequestThatCannotLockIsToldSo) {
 TEST_F(SessionRequests, UnlockEndsALockThatIsUpAndNothingElse) {
     login.unlock();  // idle: nothing
     EXPECT_TRUE(desktop.events.isEmpty());
-    auto ended = whenModal([this](QWidget*) {
+    auto ended = whenModal([this](QWidget* modal) {
         ASSERT_TRUE(desktop.hidden);
+        ASSERT_TRUE(waitForFirstFrame(*qobject_cast<lock::Stop1*>(modal)));
         login.unlock();
     });
     login.lock();
@@ -222,6 +224,76 @@ TEST_F(SessionRequests, UnlockWhileTheLockIsBeingTakenIsNotHeard) {
     expectIdle();
 }
 
+// The machine may sleep, and the session is called locked, only once the
+// lock's first frame is on the screen, not once keyboard and pointer are held.
+TEST_F(SessionRequests, TheLockCountsOnlyOnceItsFirstFrameIsOnTheScreen) {
+    desktop.showsLock = false;
+    for (const char* source : {"login manager", "sleep"}) {
+        auto checked = whenModal([&](QWidget* modal) {
+            auto* screen = qobject_cast<lock::Stop1*>(modal);
+            ASSERT_NE(screen, nullptr);
+            // Painted, and painted again, while the display does not show it.
+            for (int i = 0; i < 3; ++i) {
+                screen->repaint();
+                QCoreApplication::processEvents();
+            }
+            EXPECT_FALSE(screen->ShownOnScreen()) << source;
+            EXPECT_TRUE(login.delayHeld) << source;
+            EXPECT_FALSE(desktop.saverRunning) << source;
+            desktop.showsLock = true;
+            screen->update();
+            EXPECT_TRUE(waitForFirstFrame(*screen)) << source;
+            EXPECT_FALSE(login.delayHeld) << source;
+            EXPECT_TRUE(desktop.saverRunning) << source;
+            desktop.showsLock = false;
+            unlockWith(*screen, clock, QStringLiteral("tulip"));
+        });
+        if (std::string(source) == "sleep") login.prepareForSleep(true);
+        else login.lock();
+        EXPECT_TRUE(*checked) << source;
+        login.prepareForSleep(false);
+        expectIdle();
+    }
+}
+
+// Where the session cannot be locked (a Wayland session) the program makes
+// no promise: no delay on sleep, and a sleep passes without a word. The
+// session's own Lock and ktvr --lock are told that nothing was locked.
+TEST_F(SessionRequests, WhereTheSessionCannotBeLockedNothingIsPromised) {
+    desktop.isSupported = false;
+    desktop.refuse = true;
+    FakeLoginSession other;
+    platform::setLoginSession(&other);
+    app::Form1 alone;
+    session.lockRequest = nullptr;
+    alone.Form_Load();
+    EXPECT_TRUE(other.watched);
+    EXPECT_FALSE(other.delayHeld);
+    other.prepareForSleep(true);
+    other.prepareForSleep(false);
+    EXPECT_TRUE(desktop.events.isEmpty());
+    EXPECT_TRUE(boxes.shown.isEmpty());
+    EXPECT_TRUE(other.events.isEmpty());  // never held, never released
+
+    std::vector<bool> answersInTheBox;
+    boxes.answer([&](const ShownBox&) {
+        answersInTheBox = session.lockAnswers;
+        return platform::vbOK;
+    });
+    ASSERT_TRUE(session.lockRequest);
+    session.lockRequest();
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].prompt, QString::fromLatin1(platform::kNotX11Session));
+    EXPECT_EQ(answersInTheBox, std::vector<bool>{false});  // told before the box is answered
+    EXPECT_EQ(session.lockAnswers, std::vector<bool>{false});
+    other.lock();
+    EXPECT_EQ(boxes.shown.size(), 2);
+    EXPECT_TRUE(other.events.isEmpty());
+    platform::setLoginSession(&login);
+    desktop.isSupported = true;
+    desktop.refuse = false;
+}
+
 // A start straight into the lock screen is the session's from the start: no
 // delay on sleep while it holds, and the session's Unlock is heard.
 class SessionRequestsAtStart : public AppFixture {};
@@ -232,6 +304,7 @@ TEST_F(SessionRequestsAtStart, ALockedStartIsListenedToAndHoldsNoDelay) {
     bool delayWhileLocked = true;
     auto ran = whenModal([&](QWidget* modal) {
         ASSERT_NE(qobject_cast<lock::Stop1*>(modal), nullptr);
+        EXPECT_TRUE(waitForFirstFrame(*qobject_cast<lock::Stop1*>(modal)));
         EXPECT_TRUE(login.watched);
         delayWhileLocked = login.delayHeld;
         login.unlock();

@@ -18,7 +18,7 @@ trap cleanup EXIT
 
 # The X server: a private Xvfb of 1024x768, or, when the script sets
 # x_server=dummy before sourcing this file, Xorg with its dummy driver, which
-# can show several monitors (see dummy_x_server below).
+# can show several monitors (see dummy_x_server below), or none.
 start_xvfb() {
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
   pids+=($!)
@@ -78,7 +78,12 @@ EOF_CONF
   done
   export DISPLAY=:$(cat "$work/display")
 }
-if [[ ${x_server:-xvfb} == dummy ]]; then dummy_x_server; else start_xvfb; fi
+# x_server=none: the script brings its own (and sets DISPLAY).
+case ${x_server:-xvfb} in
+  dummy) dummy_x_server ;;
+  none) ;;
+  *) start_xvfb ;;
+esac
 
 passed=0 failed=0
 check() {  # check NAME COMMAND...

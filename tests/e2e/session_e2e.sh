@@ -127,9 +127,113 @@ stop_program
 quiet_without_bus() { ! grep -qi -e dbus -e d-bus -e login1 "$work/ktvr.log"; }
 check "nothing about the bus on the terminal" quiet_without_bus
 
-# --- The display ends while locked: the session is locked no more -----------
+# --- A session the login manager calls Wayland --------------------------------
+# Nothing in the environment says so: the login manager's Session.Type does.
+set_session_type() {
+  login1 --object-path $session --method org.freedesktop.DBus.Mock.UpdateProperties \
+    org.freedesktop.login1.Session "{'Type': <'$1'>}" >/dev/null
+}
 export DBUS_SYSTEM_BUS_ADDRESS=$(head -n 1 "$work/bus_address")
 export XDG_SESSION_ID=c1
+set_session_type wayland
+: >"$work/ktvr.log"
+start_listening_program
+check "a Wayland session: no delay on sleep" eval '! wait_for 3 delay_held'
+sleep_coming true
+nothing_at_sleep() { ! wait_for 3 visible "KTVR Alert" && gone "KTVR - Lock" && grabs_are free && no_delay; }
+check "a sleep there shows nothing, takes nothing and is not held up" nothing_at_sleep
+sleep_coming false
+session_lock
+check "the session's Lock there is told the system was NOT locked" wait_for 10 visible "KTVR Alert"
+nothing_held() { grabs_are free && gone "KTVR - Lock" && no_delay && locked_hint false; }
+check "and nothing is held, nor called locked" nothing_held
+kill -TERM "$ktvr"
+check "SIGTERM while that box is open ends the program at once" wait_for 5 not_running "$ktvr"
+check "without a word of ending after an unlock" eval '! grep -q "while locked" "$work/ktvr.log"'
+stop_program
+set_session_type x11
+
+# --- The lock is on the screen before the machine may sleep --------------------
+# At the moment the delay on sleep goes (the login manager sees its
+# descriptor closed) and the moment LockedHint is set, the probe looks at the
+# whole screen: the lock screen's light grey bands show there, and nothing of
+# the desktop (a magenta window of the probe's). Ten locks, by the sleep and
+# by the session's Lock in turn, to catch a race.
+frames_fifo=$work/frames
+mkfifo "$frames_fifo"
+"$probe" frames "$frames_fifo" >"$work/frames.out" 2>>"$work/ktvr.log" &
+pids+=($!)
+wait_for 5 grep -q ready "$work/frames.out"
+# Inhibit and SetLockedHint as the template has them, each telling the probe.
+login1 --object-path $manager --method org.freedesktop.DBus.Mock.AddMethod org.freedesktop.login1.Manager \
+  Inhibit ssss h "
+import os
+from gi.repository import GLib
+r, w = os.pipe()
+entry = (args[0], args[1], args[2], args[3], 1000, 123456)
+held = globals().setdefault('inhibitors', [])
+held.append(entry)
+def tell(what, os=os):
+    try:
+        fifo = os.open('$frames_fifo', os.O_WRONLY | os.O_NONBLOCK)
+        os.write(fifo, what.encode() + bytes([10]))
+        os.close(fifo)
+    except OSError:
+        pass
+def dropped(fd, condition, os=os, held=held, entry=entry, tell=tell):
+    tell('delay')
+    os.close(fd)
+    held.remove(entry)
+    return False
+GLib.unix_fd_add_full(GLib.PRIORITY_HIGH, r, GLib.IO_HUP, dropped)
+GLib.idle_add(os.close, w)
+ret = w
+" >/dev/null
+login1 --object-path $session --method org.freedesktop.DBus.Mock.AddMethod org.freedesktop.login1.Session \
+  SetLockedHint b '' "
+import os
+if args[0]:
+    try:
+        fifo = os.open('$frames_fifo', os.O_WRONLY | os.O_NONBLOCK)
+        os.write(fifo, b'hint' + bytes([10]))
+        os.close(fifo)
+    except OSError:
+        pass
+self.UpdateProperties('org.freedesktop.login1.Session', {'LockedHint': args[0]})
+" >/dev/null
+start_listening_program
+"$probe" calm desktop >/dev/null &
+desktop_window=$!
+pids+=($desktop_window)
+desktop_shown() { [[ $("$probe" colour ff00ff) != count=0* ]]; }
+wait_for 5 desktop_shown
+moments() { grep -c -e '^delay' -e '^hint' "$work/frames.out"; }
+rounds_done=0
+for round in 1 2 3 4 5 6 7 8 9 10; do
+  wait_for 5 delay_held || break
+  seen=$(moments)
+  if ((round % 2)); then sleep_coming true; else session_lock; fi
+  wait_for 10 lock_up || break
+  # Both moments, the delay's and the hint's, for this lock.
+  wait_for 5 eval '(( $(moments) >= seen + 2 ))' || break
+  session_unlock
+  wait_for 5 unlocked || break
+  ((round % 2)) && sleep_coming false
+  rounds_done=$round
+done
+echo end >"$frames_fifo"
+check "ten locks, each letting the delay go and setting LockedHint once" [ "$rounds_done" = 10 ]
+# The bands alone are over a hundred thousand pixels at 1024x768.
+lock_at_every_moment() {
+  local bad
+  bad=$(grep -e '^delay' -e '^hint' "$work/frames.out" | awk '{split($2, m, "="); split($3, g, "="); if (m[2] > 0 || g[2] < 100000) print}')
+  [[ -z $bad && $(moments) -ge 20 ]] || { echo "  the screen at those moments:"; sed 's/^/    /' "$work/frames.out"; return 1; }
+}
+check "at each of those moments the screen shows the lock, not the desktop" lock_at_every_moment
+stop_program
+kill "$desktop_window"
+
+# --- The display ends while locked: the session is locked no more -----------
 start_listening_program
 session_lock
 check "locked once more" wait_for 10 lock_up

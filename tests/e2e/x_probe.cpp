@@ -28,8 +28,13 @@
 //   x_probe colour RRGGBB [X Y W H] looks once at every pixel of the screen (or of the area) ->
 //                                  "count=N box=X0,Y0,X1,Y1" for the pixels of that colour
 //                                  (box=none when there is none)
+//   x_probe frames FIFO            for each line read from FIFO (until "end"), looks at every
+//                                  pixel of the screen at once -> "LINE magenta=N grey=M": the
+//                                  probe windows' magenta and the lock screen's light grey
 //   x_probe grow W H               grows the screen to W x H and looks at its new part at once;
 //                                  -> "magenta=N", the magenta pixels seen there
+#include <fcntl.h>  // for open
+
 #include <X11/Xlib.h>  // for XGrabKeyboard, XQueryTree, XCreateSimpleWindow
 #include <X11/Xatom.h>  // for XA_WINDOW
 #include <X11/Xutil.h>
@@ -375,6 +380,36 @@ int colour(Display* d, unsigned long wanted, Area area) {
     return 0;
 }
 
+// What the screen shows at given moments: another process writes a line to
+// FIFO at each, and the whole screen is looked at with the very next request.
+int frames(Display* d, const char* fifo) {
+    const int fd = ::open(fifo, O_RDWR);  // never at an end while nobody writes
+    FILE* in = fd >= 0 ? ::fdopen(fd, "r") : nullptr;
+    if (!in) return 2;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    char line[256];
+    while (std::fgets(line, sizeof line, in)) {
+        line[std::strcspn(line, "\n")] = '\0';
+        if (std::strcmp(line, "end") == 0) break;
+        Window root = RootWindow(d, DefaultScreen(d));
+        XWindowAttributes r{};
+        XGetWindowAttributes(d, root, &r);
+        XImage* image = XGetImage(d, root, 0, 0, unsigned(r.width), unsigned(r.height), AllPlanes, ZPixmap);
+        long magenta = 0, grey = 0;
+        for (int y = 0; image && y < r.height; ++y)
+            for (int x = 0; x < r.width; ++x) {
+                const unsigned long pixel = XGetPixel(image, x, y) & 0xFFFFFF;
+                magenta += pixel == kMagenta;
+                grey += pixel == 0xE0E0E0;
+            }
+        if (image) XDestroyImage(image);
+        std::printf("%s magenta=%ld grey=%ld\n", line, magenta, grey);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 // Grows the screen to W x H, as "xrandr --fb WxH" does, and looks at the new
 // part with the very next request: the server answers it before any other
 // client can have answered the growth, so a window placed beyond the old
@@ -523,6 +558,7 @@ int main(int argc, char* argv[]) {
     if (cmd == "find" && argc > 2) return findWindow(d, argv[2]);
     if (cmd == "popup" && argc > 2) return findPopup(d, argv[2]);
     if (cmd == "raiser" && argc > 2) return raiser(d, std::atoi(argv[2]));
+    if (cmd == "frames" && argc > 2) return frames(d, argv[2]);
     if (cmd == "grow" && argc > 3) return grow(d, std::atoi(argv[2]), std::atoi(argv[3]));
     if (cmd == "colour" && argc > 2) return colour(d, std::strtoul(argv[2], nullptr, 16), areaFrom(argc - 3, argv + 3));
     if (cmd == "calm" && argc > 2) {

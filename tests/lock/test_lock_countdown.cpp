@@ -257,4 +257,31 @@ TEST_F(Countdown, EndRequestedWhileALockIsRefusedEndsAfterTheBox) {
     EXPECT_EQ(session.exitCode, 128 + SIGTERM);
 }
 
+// Once the desktop could not be taken nothing is held: a request to end while
+// the box says so ends the program at once, whatever kept the lock from it.
+class EndWhileRefused : public Countdown, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EndWhileRefused, EndsAtOnceWhileTheBoxIsOpen) {
+    const bool supported = GetParam();
+    desktop.refuse = true;
+    desktop.isSupported = supported;
+    bool endedInTheBox = false;
+    bool lockedInTheBox = true;
+    boxes.answer([&](const ShownBox&) {
+        main->EndRequested(SIGTERM);
+        endedInTheBox = session.ended;
+        lockedInTheBox = app::Form1::Locked();
+        return platform::vbOK;
+    });
+    main->Command2->click();
+    clock.advance(5000);
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_FALSE(lockedInTheBox);
+    EXPECT_TRUE(endedInTheBox);
+    EXPECT_EQ(session.exitCode, 128 + SIGTERM);
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, EndWhileRefused, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "GrabsRefused" : "SessionNotX11"; });
+
 }  // namespace

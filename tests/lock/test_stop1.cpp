@@ -139,6 +139,7 @@ TEST_F(LockScreen, AcceptsAtTheNextTickThenActivateUnlocksAndCounts) {
     QObject::connect(s.get(), &Stop1::Unlocked, [&] {
         heard.append({desktop.events, s->isVisible(), setting(settings::Xtimes)});
     });
+    ASSERT_TRUE(waitForFirstFrame(*s));
     EXPECT_EQ(desktop.events, (QStringList{"hide", "saver on"}));
     s->Command1->click();
     ASSERT_EQ(heard.size(), 1);

@@ -131,12 +131,14 @@ public:
     }
     bool engaged() const override { return hidden; }
     bool supported() const override { return isSupported; }
+    bool onScreen(QWidget*) override { return showsLock; }
     platform::FailureReason lastFailure() const override {
         return refuse ? failure : platform::FailureReason::None;
     }
     bool refuse = false;  // hideDesktop() fails, for `failure`
     platform::FailureReason failure = platform::FailureReason::HeldByAnotherClient;
     bool isSupported = true;
+    bool showsLock = true;  // the display shows the lock screen where it stays
     std::function<void()> onHide;
     bool hidden = false;
     bool saverRunning = false;

@@ -1,6 +1,7 @@
 #include "LockDriver.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPushButton>
 
@@ -25,6 +26,14 @@ void typeText(lock::Stop1& screen, const QString& text) {
                                       : Qt::Key_Space;
         pressKey(screen, key, QString(c));
     }
+}
+
+bool waitForFirstFrame(lock::Stop1& screen) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!screen.ShownOnScreen() && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return screen.ShownOnScreen();
 }
 
 void pressEnter(lock::Stop1& screen) { pressKey(screen, Qt::Key_Return, QStringLiteral("\r")); }

@@ -13,6 +13,11 @@ void pressKey(lock::Stop1& screen, int qtKey, const QString& text = QString());
 void typeText(lock::Stop1& screen, const QString& text);
 void pressEnter(lock::Stop1& screen);
 
+// Turns the event loop until the lock's first frame is on the screen (the
+// lock screen painted, and the desktop double saying it shows); false when
+// that has not happened within a few seconds.
+bool waitForFirstFrame(lock::Stop1& screen);
+
 class VirtualClock;
 // Unlocks as a user does: Enter, the password at the next tick, then
 // "Activate" once the tick after has accepted it.

@@ -1,0 +1,51 @@
+#pragma once
+// Whether this session's desktop can be locked through X, decided the one
+// way for the program's entry (before Qt is loaded) and for the program.
+//
+// A Wayland session may run an X server beside it (XWayland) for its older
+// programs: grabs taken there hold nothing of the rest of the desktop, and a
+// window there shows on no output the compositor does not place it on. Such a
+// session is no X11 session, whatever the environment says, and the
+// environment may say nothing of it (sudo, env -i, ssh, some session
+// managers): the X server itself and the login manager are asked too.
+#include <string>
+
+struct xcb_connection_t;
+
+namespace platform {
+
+// What the X server says of itself.
+enum class XServer {
+    Unreachable,  // none answers on the display
+    Plain,        // an X server of its own screens
+    XWayland,     // the X server of a Wayland compositor
+};
+
+// Every sign of what kind of session this is.
+struct SessionSigns {
+    std::string waylandDisplay;    // WAYLAND_DISPLAY
+    std::string sessionType;       // XDG_SESSION_TYPE
+    std::string loginSessionType;  // the login manager's Session.Type; empty when unknown
+    XServer server = XServer::Unreachable;
+};
+
+// True for an X11 desktop only: a plain X server, and no sign of Wayland in
+// the environment or from the login manager. One sign is enough to refuse.
+bool LockableThroughX(const SessionSigns& signs);
+
+// The X server on `connection`: XWayland when it offers the XWAYLAND
+// extension or names a RandR output XWAYLAND..., as XWayland does.
+XServer XServerOn(xcb_connection_t* connection);
+// The X server that DISPLAY names, over a connection of its own.
+XServer XServerOfDisplay();
+
+// The environment's signs and those of the X server on `connection` (or, with
+// none, on a connection of its own to DISPLAY); the login manager's are the
+// program's to add.
+SessionSigns SessionSignsHere(xcb_connection_t* connection = nullptr);
+
+// Said when a lock is refused for that.
+inline constexpr char kNotX11Session[] =
+    "KTVR locks X11 desktops only, and this session is not one, so the system was NOT locked.";
+
+}  // namespace platform
