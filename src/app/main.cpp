@@ -144,11 +144,12 @@ int main(int argc, char* argv[]) {
         // Only for the copy that will lock: a second copy must be able to
         // show its message, and a rescue start its advice.
         // Nor where nothing would be held: a locked start has been asked
-        // that above, a start locked by its setting is asked last.
+        // that above, a start locked by its setting is asked last. Nor with
+        // a password that no lock is taken with: the program refuses it.
         const bool hold = (lockedSwitch || (core::SettingIsTrue(settings, u"Xchk1") &&
                                             !platform::RescueStart() &&
                                             platform::LockableThroughX(platform::SessionSignsHere()))) &&
-                          !platform::ClaimHeldElsewhere();
+                          !core::ReadStoredPassword(settings).isDamaged() && !platform::ClaimHeldElsewhere();
         if (hold && keeper.socket >= 0 &&
             ::send(keeper.socket, "hold", 4, MSG_NOSIGNAL) == 4)
             launch.keeperHolding = 1;
