@@ -131,20 +131,21 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "ktvr: %s\n", platform::kNotX11Session);
         return 1;
     }
-    // A hard limit too low for a lock: refused here, before the keeper or
-    // the program takes anything, rather than a lock left half built. A
-    // start by the keeper to take back its lock goes on: the keeper holds
-    // that lock whatever becomes of this start.
+    if (lockRequest) {
+        if (LockedByRunningCopy()) return 0;
+        lockedSwitch = true;
+    }
+    // A hard limit too low for a lock (a request to a running copy is that
+    // copy's to take): refused here, before the keeper or the program takes
+    // anything, rather than a lock left half built. A start by the keeper to
+    // take back its lock goes on: the keeper holds that lock whatever
+    // becomes of this start.
     if (!std::getenv(keeper::kSocketVariable)) {
         const std::string shortfall = platform::DescriptorShortfall(descriptors);
         if (!shortfall.empty()) {
             std::fprintf(stderr, "ktvr: %s\n", shortfall.c_str());
             return 1;
         }
-    }
-    if (lockRequest) {
-        if (LockedByRunningCopy()) return 0;
-        lockedSwitch = true;
     }
     const std::string program = ThisProgram();
     const std::string folder = platform::FolderOf(program);
