@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -86,9 +87,24 @@ bool LockedByRunningCopy() {
     }
 }
 
+// Every descriptor the hard limit allows, as daemons take them: a lock opens
+// a good many (X connections, the keeper's socket, the fonts, the sound), and
+// a session started with a low soft limit must not leave it half built. Done
+// first, so the keeper and the program inherit it.
+// Returns the limit now in force.
+rlim_t RaiseDescriptorLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return RLIM_INFINITY;
+    if (limit.rlim_cur >= limit.rlim_max) return limit.rlim_cur;
+    const rlim_t before = limit.rlim_cur;
+    limit.rlim_cur = limit.rlim_max;
+    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_max : before;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    const rlim_t descriptors = RaiseDescriptorLimit();
     bool lockedSwitch = false;
     bool lockRequest = false;
     for (int i = 1; i < argc; ++i) {
@@ -118,6 +134,18 @@ int main(int argc, char* argv[]) {
     if (lockRequest) {
         if (LockedByRunningCopy()) return 0;
         lockedSwitch = true;
+    }
+    // A hard limit too low for a lock (a request to a running copy is that
+    // copy's to take): refused here, before the keeper or the program takes
+    // anything, rather than a lock left half built. A start by the keeper to
+    // take back its lock goes on: the keeper holds that lock whatever
+    // becomes of this start.
+    if (!std::getenv(keeper::kSocketVariable)) {
+        const std::string shortfall = platform::DescriptorShortfall(descriptors);
+        if (!shortfall.empty()) {
+            std::fprintf(stderr, "ktvr: %s\n", shortfall.c_str());
+            return 1;
+        }
     }
     const std::string program = ThisProgram();
     const std::string folder = platform::FolderOf(program);

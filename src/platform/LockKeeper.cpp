@@ -1,6 +1,9 @@
 #include "platform/LockKeeper.h"
 
+#include <QGuiApplication>
 #include <QSocketNotifier>
+
+#include <xcb/xcb.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "keeper/Protocol.h"
@@ -125,7 +129,36 @@ void LockKeeper::unlocked() {
     covered_ = false;
     xConnection_ = -1;
     holding_ = false;
-    if (send("unlocked")) await("done", 1000);
+    if (send("unlocked") && !await("done", 1000)) closeKeeperDisplay();
+}
+
+// A keeper that does not answer the unlock (stopped, or hung) would leave its
+// cover over the unlocked desktop, and take it up again when it goes on. The
+// X server is asked to close the keeper's connection, which takes its cover,
+// its grabs and its hold on the overlay with it; a keeper that goes on later
+// finds its display gone and ends, and a new one is started then.
+void LockKeeper::closeKeeperDisplay() {
+    auto* x11 = qApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    auto* c = x11 ? x11->connection() : nullptr;
+    // No window of the keeper's known: nothing is closed. (Closing "0"
+    // would end every client that asked to be kept.)
+    if (!c || !KeeperResource(grabWindow_, xcb_get_setup(c)->resource_id_base, xcb_get_setup(c)->resource_id_mask))
+        return;
+    std::fprintf(stderr, "ktvr: the lock keeper does not answer; its cover is taken away\n");
+    xcb_kill_client(c, grabWindow_);
+    // The root's word for the cover the keeper would have taken away itself.
+    static const char name[] = "_KTVR_COVER";
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom{
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr), &std::free};
+    if (atom && atom->atom != XCB_NONE)
+        for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem; xcb_screen_next(&it))
+            xcb_delete_property(c, it.data->root, atom->atom);
+    // Done once the server has answered a later request.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+bool LockKeeper::KeeperResource(std::uint32_t id, std::uint32_t ownBase, std::uint32_t ownMask) {
+    return id != 0 && (id & ~ownMask) != (ownBase & ~ownMask);
 }
 
 void LockKeeper::refuse(const char* why) {

@@ -33,7 +33,9 @@ public:
     void tookOver() { holding_ = false; }
     // Take the grabs again for the program, which is about to end.
     void hold();
-    // The lock is over: the cover goes first. Waits for the keeper.
+    // The lock is over: the cover goes first. Waits for the keeper; one that
+    // does not answer has its X connection closed by the server, and with
+    // it its cover.
     void unlocked();
     // This program, started by the keeper into the lock it holds, cannot
     // lock (`why`, for the terminal): the keeper is told at once, keeps the
@@ -46,6 +48,10 @@ public:
     // With Qt running: notices the keeper's end and starts a new one.
     void watch();
 
+    // `id` may be closed as the keeper's: a resource, and not one of this
+    // program's own connection (resource ids `ownBase` under `ownMask`).
+    static bool KeeperResource(std::uint32_t id, std::uint32_t ownBase, std::uint32_t ownMask);
+
 private:
     LockKeeper(int socket, int pid, std::string program, std::string settings);
     void replace();
@@ -53,6 +59,7 @@ private:
     // Waits up to `ms` for `answer`; other messages are taken in passing.
     bool await(const char* answer, int ms);
     void take(const char* message);
+    void closeKeeperDisplay();
 
     int socket_;
     int pid_;

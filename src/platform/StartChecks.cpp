@@ -74,4 +74,11 @@ bool RescueStart() {
     return BootModeOf(line) != 0;
 }
 
+std::string DescriptorShortfall(std::uint64_t limit) {
+    if (limit >= kLockDescriptors) return {};
+    return "no lock can be taken: only " + std::to_string(limit) +
+           " files may be open at once (the hard limit, ulimit -Hn), and a lock needs " +
+           std::to_string(kLockDescriptors);
+}
+
 }  // namespace platform

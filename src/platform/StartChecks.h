@@ -3,6 +3,7 @@
 // display this is, whether the machine was started in a rescue mode, and
 // where the running copy's claim lies. The session service answers the same
 // questions through these, so both always agree.
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -23,5 +24,16 @@ bool ClaimHeldElsewhere();
 
 // Before Qt: the kernel's command line asks for a rescue start.
 bool RescueStart();
+
+// The files a lock may need open at once, the program's and its keeper's
+// each: X connections, the keeper's socket, fonts, plugins, sound, reports.
+// A locked program holds about 16; the rest is room for its start and its
+// windows. Below this a lock could be left half built (a countdown that
+// never ends, a box with no text).
+inline constexpr std::uint64_t kLockDescriptors = 64;
+
+// Why a process allowed `limit` open files at most cannot lock, for the
+// terminal; empty when it can.
+std::string DescriptorShortfall(std::uint64_t limit);
 
 }  // namespace platform
