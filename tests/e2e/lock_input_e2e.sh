@@ -53,18 +53,26 @@ lock_by_keys
 check "locked again" wait_for 10 lock_up
 xdotool key Return
 sleep 1.5
+# The CPU time (in ticks of 10 ms) of the program's processes: a figure to
+# read, not checked.
+cpu_ticks() {
+  local p sum=0
+  for p in $(pgrep -f "^$prog/"); do sum=$((sum + $(awk '{print $14 + $15}' "/proc/$p/stat" 2>/dev/null || echo 0))); done
+  echo $sum
+}
+before=$(cpu_ticks)
 flood=$(head -c 3000 /dev/zero | tr '\0' x)
 started=$SECONDS
 xdotool type --delay 1 "$flood"
 typed=$((SECONDS - started))
-echo "  3000 keys typed in $typed s"
+echo "  3000 keys typed in $typed s, the program's CPU time meanwhile $(( ($(cpu_ticks) - before) * 10 )) ms"
 check "the flood opens nothing" gone "KTVR Alert"
 # Past the entry's end, whatever the flood left is wiped; the right password
 # is then accepted within a few seconds of Enter.
 sleep $((seconds - typed + 1))
 started=$SECONDS
 check "after the flood the right password opens it promptly" unlock_with "$password" flood_accepted
-echo "  unlocked $((SECONDS - started)) s after the flood's entry ended"
+echo "  unlocked $((SECONDS - started)) s after the flood's entry ended; CPU time since the flood began $(( ($(cpu_ticks) - before) * 10 )) ms"
 check "the answer came within 10 s" [ $((SECONDS - started)) -le 10 ]
 check "unlocked after the flood" wait_for 5 gone "KTVR - Lock"
 stop_program
