@@ -8,7 +8,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 
 password=marigold  # the password of the program's folder as shipped
-seconds=6          # allowed for typing the password
+seconds=9          # allowed for typing the password: the three pastes
 
 fresh_program input
 set_setting Xtimepass $seconds
@@ -33,13 +33,19 @@ check "the lock is taken" wait_for 10 lock_up
 box_x=$(((1024 - 809) / 2 + 360 + 90)) box_y=$(((768 - 609) / 2 + 245 + 22))
 xdotool key Return
 sleep 1.5  # the password box takes the keyboard at the first one-second tick
-xdotool key ctrl+v
-xdotool key shift+Insert
-xdotool mousemove $box_x $box_y click 2
-shot pasted
-# Taken, the password would be accepted at the next tick.
+# Each route on an emptied box: taken, the password would be accepted at the
+# next one-second tick.
 never_accepted() { ! wait_for "$1" visible "KTVR Alert"; }
-check "no paste opens the lock" never_accepted $((seconds + 2))
+offered_by() {
+  xdotool key ctrl+a BackSpace
+  "$@"
+  never_accepted 2
+}
+check "Ctrl+V pastes nothing" offered_by xdotool key ctrl+v
+check "Shift+Insert pastes nothing" offered_by xdotool key shift+Insert
+check "a middle click on the box pastes nothing" offered_by xdotool mousemove $box_x $box_y click 2
+shot pasted
+sleep $seconds  # the entry times out
 check "the lock holds after the entry timed out" lock_up
 check "the password typed opens it" unlock_with "$password" input_accepted
 check "unlocked" wait_for 5 gone "KTVR - Lock"
