@@ -70,19 +70,10 @@ Stop1::Stop1(QWidget* owner) : QDialog(owner) {
     Label1->setFont(tahoma(24));
     Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     paintText(Label1, kGreen, kTeal);
-    Text1 = new QLineEdit(this);
-    Text1->setEchoMode(QLineEdit::Password);
+    Text1 = new PasswordBox(this);
     Text1->setFont(tahoma(20.25));
     Text1->setEnabled(false);
-    Text1->setContextMenuPolicy(Qt::NoContextMenu);  // no menu can open over the lock
     GivePasswordBoxRoom();
-    // Each change of the text adds to the box's undo history at most a mark
-    // of the selection, a separator, an entry for each character taken away
-    // and one for each put in: the count bounds what a wipe writes over.
-    connect(Text1, &QLineEdit::textChanged, this, [this](const QString& text) {
-        historyEntries_ += 3 + lastTextLength_ + text.size();
-        lastTextLength_ = text.size();
-    });
     Command1 = new QPushButton(QStringLiteral("Activate"), this);
     Command1->setEnabled(false);
     Command1->setAutoDefault(false);  // Enter starts the entry, it never presses "Activate"
@@ -360,7 +351,9 @@ void Stop1::WipePasswordBox() {
     // storage that emptying the box keeps: it is written over, from its
     // start, with as many entries of blanks as it can hold, then emptied.
     Text1->setText(QString());
-    const qsizetype entries = historyEntries_;
+    const qsizetype entries = Text1->historyEntries();
+    // Written in long strides: the box's own bound would make it many short ones.
+    Text1->setMaxLength(int(kPasswordBoxRoom));
     const int chunk = Text1->maxLength();
     for (qsizetype written = 0; written < entries;) {
         const int n = int(std::min<qsizetype>(chunk, entries - written));
@@ -369,7 +362,8 @@ void Stop1::WipePasswordBox() {
         Text1->del();
         written += 2 * qsizetype(n) + 1;
     }
-    historyEntries_ = 0;
+    Text1->setMaxLength(PasswordBox::kLongest);
+    Text1->historyWiped();
     GivePasswordBoxRoom();
     settings::WipeWorkingState();
 }

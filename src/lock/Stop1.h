@@ -9,12 +9,12 @@
 #include <optional>
 #include <vector>
 
+#include "lock/PasswordBox.h"
 #include "settings/Password.h"
 #include "settings/Secrets.h"
 
 class QFrame;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 
 namespace platform {
@@ -36,7 +36,7 @@ public:
     QLabel* Label6;
     QLabel* Label4;
     QLabel* Label1;
-    QLineEdit* Text1;       // the password, masked
+    PasswordBox* Text1;     // the password, masked; typed keys only
     QPushButton* Command1;  // "Activate"
     QLabel* Label2;         // the seconds and the countdown
     platform::Timer* Timer1;
@@ -142,10 +142,7 @@ private:
     // Empties the box into a text with room for any password.
     void GivePasswordBoxRoom();
     static constexpr qsizetype kPasswordBoxRoom = 1024;
-    // A bound on the entries of the box's undo history, counted from the
-    // changes of its text.
-    qsizetype historyEntries_ = 0;
-    qsizetype lastTextLength_ = 0;
+    static_assert(PasswordBox::kLongest <= kPasswordBoxRoom, "the box's text never outgrows its room");
 };
 
 }  // namespace lock
