@@ -1,5 +1,8 @@
 #include "platform/LockKeeper.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <QGuiApplication>
 #include <QSocketNotifier>
 
@@ -183,6 +186,18 @@ void LockKeeper::watch() {
     });
 }
 
+namespace {
+
+// A keeper that has closed its socket may still be on its way out: it is
+// waited for without blocking, now and every 100 ms for a while, so that no
+// ended keeper stays behind as a zombie.
+void ReapWhenEnded(pid_t pid, int triesLeft = 100) {
+    if (::waitpid(pid, nullptr, WNOHANG) != 0 || triesLeft == 0) return;
+    QTimer::singleShot(100, qApp, [pid, triesLeft] { ReapWhenEnded(pid, triesLeft - 1); });
+}
+
+}  // namespace
+
 // The keeper ended: a new one is started and told what this one knew. The
 // program holds its grabs and its lock screen covers every monitor meanwhile.
 void LockKeeper::replace() {
@@ -194,7 +209,7 @@ void LockKeeper::replace() {
     notifier_ = nullptr;
     ::close(socket_);
     socket_ = -1;
-    if (pid_ > 0) ::waitpid(pid_, nullptr, WNOHANG);
+    if (pid_ > 0) ReapWhenEnded(pid_);
     std::fprintf(stderr, "ktvr: the lock keeper ended; starting a new one\n");
     const KeeperProcess fresh = StartKeeper(program_, settings_);
     if (fresh.socket < 0) return;
