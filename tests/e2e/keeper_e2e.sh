@@ -170,7 +170,11 @@ start_sampling
 set_setting Xcryptpass '$argon2id$garbage'
 kill -9 "$ktvr"
 given_up_on "damaged hash" 15
-check "damaged hash: the program started again said it cannot lock" grep -q "the program cannot lock" "$work/ktvr.log"
+# Told by the program itself on its way out, and by the keeper as it takes the
+# message (a refusal, not the time-out, is what gave the lock to the keeper).
+refusal_told() { grep -q -e "the program cannot lock" -e "the lock cannot be taken back" "$work/ktvr.log"; }
+check "damaged hash: the program started again said it cannot lock" refusal_told ||
+  tail -25 "$work/ktvr.log" | sed 's/^/  log: /'
 stop_sampling
 check "damaged hash: no box of the program's was ever shown" [ ! -s "$work/boxes" ]
 shot keeper_entry_damaged_hash
