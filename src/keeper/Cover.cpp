@@ -2,6 +2,8 @@
 
 #include <xcb/composite.h>
 #include <xcb/randr.h>
+#include <xcb/shape.h>
+#include <xcb/xfixes.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +55,15 @@ bool Cover::open() {
                 greenMask_ = v.data->green_mask;
                 blueMask_ = v.data->blue_mask;
             }
+    char managerName[32];
+    std::snprintf(managerName, sizeof managerName, "_NET_WM_CM_S%d", screenNumber_);
+    Reply<xcb_intern_atom_reply_t> manager{xcb_intern_atom_reply(
+        c_, xcb_intern_atom(c_, 0, uint16_t(std::strlen(managerName)), managerName), nullptr)};
+    if (manager) managerAtom_ = manager->atom;
+    static const char opacity[] = "_NET_WM_WINDOW_OPACITY";
+    Reply<xcb_intern_atom_reply_t> opacityAtom{
+        xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, sizeof opacity - 1, opacity), nullptr)};
+    if (opacityAtom) opacityAtom_ = opacityAtom->atom;
     findLargestScreen();
     const xcb_query_extension_reply_t* composite = xcb_get_extension_data(c_, &xcb_composite_id);
     if (composite && composite->present) {
@@ -65,7 +76,43 @@ bool Cover::open() {
         if (atom) coverAtom_ = atom->atom;
     }
     create();
+    watchCompositingManager();
     return true;
+}
+
+// Compositing managers start and stop while locked too (a session's own
+// start-up, a user's key binding): the owner of _NET_WM_CM_Sn tells, and
+// XFixes tells of every change of owner, the end of the owner included.
+void Cover::watchCompositingManager() {
+    if (managerAtom_ == XCB_NONE) return;
+    const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(c_, &xcb_xfixes_id);
+    if (xfixes && xfixes->present) {
+        // The version is asked first, or the server answers nothing else.
+        Reply<xcb_xfixes_query_version_reply_t> v{
+            xcb_xfixes_query_version_reply(c_, xcb_xfixes_query_version(c_, 5, 0), nullptr)};
+        if (v && v->major_version >= 2) {
+            xfixesEvent_ = xfixes->first_event;
+            xcb_xfixes_select_selection_input(c_, grabWindow_, managerAtom_,
+                                              XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                                  XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                                  XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+        }
+    }
+    Reply<xcb_get_selection_owner_reply_t> owner{
+        xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, managerAtom_), nullptr)};
+    compositing_ = owner && owner->owner != XCB_NONE;
+}
+
+// Out of the overlay when a compositing manager comes, into it when the last
+// one goes: the lock stays what is painted last either way.
+void Cover::compositingChanged(bool running) {
+    if (running == compositing_) return;
+    compositing_ = running;
+    if (!shown_) return;
+    if (running) leaveOverlay();
+    else enterOverlay();
+    keepOnTop();
+    xcb_flush(c_);
 }
 
 // The cover goes into the overlay, and with it every window of the program
@@ -74,11 +121,19 @@ bool Cover::open() {
 // The overlay is not among the root's children: the root's _KTVR_COVER
 // names the cover, for tools that look for the lock's windows.
 void Cover::enterOverlay() {
-    if (!overlayAvailable_ || overlay_ != XCB_NONE) return;
+    if (!overlayAvailable_ || compositing_ || overlay_ != XCB_NONE) return;
     Reply<xcb_composite_get_overlay_window_reply_t> o{xcb_composite_get_overlay_window_reply(
         c_, xcb_composite_get_overlay_window(c_, screen_->root), nullptr)};
     if (!o) return;
     overlay_ = o->overlay_win;
+    // A compositing manager that ran before may have left the overlay
+    // shaped: with no input shape (its usual), clicks would pass through the
+    // lock to the desktop's windows under it, which the grabs then withhold,
+    // so that nothing on the lock screen could be clicked.
+    if (xfixesEvent_) {
+        xcb_xfixes_set_window_shape_region(c_, overlay_, XCB_SHAPE_SK_BOUNDING, 0, 0, XCB_NONE);
+        xcb_xfixes_set_window_shape_region(c_, overlay_, XCB_SHAPE_SK_INPUT, 0, 0, XCB_NONE);
+    }
     putCoverInOverlay();
     // The program's windows on the root, and in the overlay itself: there a
     // keeper that ended before this one left them.
@@ -107,11 +162,14 @@ void Cover::takeIn(xcb_window_t window) {
     xcb_reparent_window(c_, window, cover_, g->x, g->y);
 }
 
-// Back to the root: the program's windows still in the cover, the cover, and
-// the overlay given back.
+// Back to the root: the cover with the program's windows in it, then those
+// windows out of the cover and above it (a window reparented goes on top of
+// its new siblings), and the overlay given back.
 void Cover::leaveOverlay() {
     if (overlay_ == XCB_NONE) return;
     Reply<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c_, xcb_query_tree(c_, cover_), nullptr)};
+    if (coverAtom_ != XCB_NONE) xcb_delete_property(c_, screen_->root, coverAtom_);
+    xcb_reparent_window(c_, cover_, screen_->root, 0, 0);
     if (tree) {
         const xcb_window_t* children = xcb_query_tree_children(tree.get());
         for (int i = 0, n = xcb_query_tree_children_length(tree.get()); i < n; ++i) {
@@ -120,8 +178,6 @@ void Cover::leaveOverlay() {
             xcb_change_save_set(c_, XCB_SET_MODE_DELETE, children[i]);
         }
     }
-    if (coverAtom_ != XCB_NONE) xcb_delete_property(c_, screen_->root, coverAtom_);
-    xcb_reparent_window(c_, cover_, screen_->root, 0, 0);
     xcb_composite_release_overlay_window(c_, screen_->root);
     overlay_ = XCB_NONE;
 }
@@ -130,13 +186,9 @@ void Cover::findLargestScreen() {
     // Under a compositing manager every window is drawn off screen first, in
     // a picture of its own size: a cover of the largest possible screen would
     // cost that much memory. There the cover follows the screen as it grows.
-    char name[32];
-    std::snprintf(name, sizeof name, "_NET_WM_CM_S%d", screenNumber_);
-    Reply<xcb_intern_atom_reply_t> atom{
-        xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(std::strlen(name)), name), nullptr)};
-    if (atom) {
+    if (managerAtom_ != XCB_NONE) {
         Reply<xcb_get_selection_owner_reply_t> owner{
-            xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, atom->atom), nullptr)};
+            xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, managerAtom_), nullptr)};
         if (owner && owner->owner != XCB_NONE) return;
     }
     const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c_, &xcb_randr_id);
@@ -165,6 +217,12 @@ void Cover::create() {
     static const char name[] = "KTVR - Cover";
     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, cover_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, sizeof name - 1,
                         name);
+    // Fully opaque, whatever a compositing manager is told to make of
+    // windows without the focus (picom's inactive-opacity, say).
+    if (opacityAtom_ != XCB_NONE) {
+        const uint32_t opaque = 0xFFFFFFFF;
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, cover_, opacityAtom_, XCB_ATOM_CARDINAL, 32, 1, &opaque);
+    }
     // Input only, one pixel: mapped or unmapped, nothing shows.
     if (grabWindow_ == XCB_NONE) {
         grabWindow_ = xcb_generate_id(c_);
@@ -348,7 +406,12 @@ void Cover::keepOnTop() {
 }
 
 void Cover::handle(xcb_generic_event_t* e) {
-    switch (e->response_type & ~0x80) {
+    const uint8_t type = e->response_type & ~0x80;
+    if (xfixesEvent_ && type == xfixesEvent_ + XCB_XFIXES_SELECTION_NOTIFY) {
+        compositingChanged(reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(e)->owner != XCB_NONE);
+        return;
+    }
+    switch (type) {
         case XCB_CONFIGURE_NOTIFY: {
             auto* n = reinterpret_cast<xcb_configure_notify_event_t*>(e);
             // The screen grew or shrank (a monitor added or taken away), or

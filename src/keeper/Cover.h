@@ -77,8 +77,20 @@ private:
     void keepOnTop();
     void drawMessage();
     // The composite overlay: above every window any client can raise. While
-    // shown, the cover lives in it and takes the program's windows in.
+    // shown, and no compositing manager runs, the cover lives in it and takes
+    // the program's windows in. A compositing manager owns the overlay and
+    // paints its picture of the screen there, over whatever the overlay
+    // holds: while one runs, the cover and the program's windows stay on the
+    // root, kept above every other window, where the manager paints them last.
     bool overlayAvailable_ = false;
+    // _NET_WM_CM_Sn has an owner: a compositing manager runs. Its owner
+    // changes are watched (XFixes) while the cover shows.
+    xcb_atom_t managerAtom_ = XCB_NONE;
+    xcb_atom_t opacityAtom_ = XCB_NONE;
+    std::uint8_t xfixesEvent_ = 0;  // 0: no XFixes, no watching
+    bool compositing_ = false;
+    void watchCompositingManager();
+    void compositingChanged(bool running);
     xcb_window_t overlay_ = XCB_NONE;
     xcb_atom_t coverAtom_ = XCB_NONE;
     void enterOverlay();

@@ -17,9 +17,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include <xcb/composite.h>
+#include <xcb/xfixes.h>
 #include <xcb/xcb.h>  // for xcb_grab_keyboard, xcb_grab_pointer, xcb_configure_window
 
 namespace platform {
@@ -68,7 +70,9 @@ X11LockCore* X11LockCore::create() {
     }
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(watch));
     for (int i = 0; i < screen && it.rem; ++i) xcb_screen_next(&it);
-    return new X11LockCore(x11->connection(), watch, it.data->root);
+    auto* core = new X11LockCore(x11->connection(), watch, it.data->root);
+    core->screenNumber_ = screen;
+    return core;
 }
 
 X11LockCore::X11LockCore(void* qtConnection, void* watchConnection, uint32_t root)
@@ -266,7 +270,33 @@ void X11LockCore::setWatchMasks(bool on) {
                                        XCB_EVENT_MASK_STRUCTURE_NOTIFY
                                  : 0;
     if (lock_) xcb_change_window_attributes(w, lockWindow(), XCB_CW_EVENT_MASK, &lockMask);
+    watchCompositingManager(on);
     xcb_flush(w);
+}
+
+// A compositing manager started or stopped while locked: the keeper moves
+// the lock out of the overlay or into it, and the program lets go of the
+// overlay while one runs, or holds it again. Held without a manager to paint
+// it, the overlay would stand over the lock with a picture that never changes
+// (managers that paint the root itself, as xcompmgr does, never take it).
+void X11LockCore::watchCompositingManager(bool on) {
+    xcb_connection_t* w = xcb(watch_);
+    const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(w, &xcb_xfixes_id);
+    if (!xfixes || !xfixes->present) return;
+    if (!xfixesEvent_) {
+        // The version is asked first, or the server answers nothing else.
+        Freed<xcb_xfixes_query_version_reply_t> v{
+            xcb_xfixes_query_version_reply(w, xcb_xfixes_query_version(w, 5, 0), nullptr)};
+        if (!v || v->major_version < 2) return;
+        xfixesEvent_ = xfixes->first_event;
+    }
+    const uint32_t manager = internAtom(QByteArray("_NET_WM_CM_S").append(QByteArray::number(screenNumber_)).constData());
+    if (manager == XCB_NONE) return;
+    xcb_xfixes_select_selection_input(w, root_, manager,
+                                      on ? XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                               XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                               XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE
+                                         : 0);
 }
 
 bool X11LockCore::hideDesktop(QWidget* lockScreen) {
@@ -276,6 +306,7 @@ bool X11LockCore::hideDesktop(QWidget* lockScreen) {
     lockScreen->setWindowFlag(Qt::X11BypassWindowManagerHint, true);
     lock_ = lockScreen;
     coverScreens();
+    markOpaque(lockWindow());
 
     // The keeper covers the desktop while the grabs are taken, and takes
     // over should the program end while locked.
@@ -308,7 +339,7 @@ bool X11LockCore::hideDesktop(QWidget* lockScreen) {
     }
     if (keeper) {
         keeper->locked(grabWindow_, xcb_get_file_descriptor(xcb(qt_)));
-        holdOverlay(true);
+        holdOverlay(!compositing());
     }
     engaged_ = true;
     setWatchMasks(true);
@@ -358,8 +389,34 @@ bool X11LockCore::onScreen(QWidget* lockScreen) {
     if (!tree || !attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) return false;
     // Beside a keeper the lock screen is taken into its cover in the
     // composite overlay, which unmaps it and maps it again: only a picture
-    // drawn there stays.
-    return !(LockKeeper::instance() && overlayHeld_) || tree->parent != root_;
+    // drawn there stays. Not while a compositing manager runs: the manager
+    // paints over the overlay, so the keeper leaves the lock on the root.
+    return !(LockKeeper::instance() && overlayHeld_) || tree->parent != root_ || compositing();
+}
+
+uint32_t X11LockCore::internAtom(const char* name) const {
+    xcb_connection_t* c = xcb(qt_);
+    Freed<xcb_intern_atom_reply_t> atom{
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr)};
+    return atom ? atom->atom : XCB_NONE;
+}
+
+bool X11LockCore::compositing() const {
+    xcb_connection_t* c = xcb(qt_);
+    const uint32_t manager = internAtom(QByteArray("_NET_WM_CM_S").append(QByteArray::number(screenNumber_)).constData());
+    if (manager == XCB_NONE) return false;
+    Freed<xcb_get_selection_owner_reply_t> owner{
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, manager), nullptr)};
+    return owner && owner->owner != XCB_NONE;
+}
+
+// A compositing manager may be told to show windows without the focus
+// translucent (picom's inactive-opacity): the lock screen says it is opaque.
+void X11LockCore::markOpaque(uint32_t window) const {
+    const uint32_t opacity = internAtom("_NET_WM_WINDOW_OPACITY");
+    if (opacity == XCB_NONE || window == XCB_NONE) return;
+    const uint32_t opaque = 0xFFFFFFFF;
+    xcb_change_property(xcb(qt_), XCB_PROP_MODE_REPLACE, window, opacity, XCB_ATOM_CARDINAL, 32, 1, &opaque);
 }
 
 void X11LockCore::coverScreens() {
@@ -436,7 +493,13 @@ void X11LockCore::onWatchedEvent(void* message) {
     auto* event = static_cast<xcb_generic_event_t*>(message);
     xcb_connection_t* w = xcb(watch_);
     const uint32_t lockWin = lockWindow();
-    switch (event->response_type & ~0x80) {
+    const uint8_t type = event->response_type & ~0x80;
+    if (xfixesEvent_ && type == xfixesEvent_ + XCB_XFIXES_SELECTION_NOTIFY) {
+        if (LockKeeper::instance())
+            holdOverlay(reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event)->owner == XCB_NONE);
+        return;
+    }
+    switch (type) {
         case XCB_MAP_NOTIFY:
             if (isLockWindow(reinterpret_cast<xcb_map_notify_event_t*>(event)->window)) takeFocus();
             keepOnTop();

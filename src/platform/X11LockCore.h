@@ -74,6 +74,13 @@ private:
     void showGrabWindow(bool show);
     bool takeOverFromKeeper(std::uint32_t keeperGrabWindow);
     void holdOverlay(bool hold);
+    // A compositing manager runs (_NET_WM_CM_Sn has an owner).
+    bool compositing() const;
+    void watchCompositingManager(bool on);
+    uint8_t xfixesEvent_ = 0;
+    void markOpaque(uint32_t window) const;
+    uint32_t internAtom(const char* name) const;
+    int screenNumber_ = 0;
 
     std::uint32_t box_ = 0;  // the last box over the lock whose focus is watched
     void* qt_;     // xcb_connection_t of Qt

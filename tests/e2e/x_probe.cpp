@@ -139,6 +139,26 @@ int window(Display* d, const char* name, const char* file) {
     }
 }
 
+// A managed window that redraws itself every 30 ms, magenta and yellow in
+// turn, and never raises itself: under a compositing manager it is the kind
+// of window whose new pictures could be painted over a lock.
+int redraw(Display* d, const char* name) {
+    Window w = makeWindow(d, name, false, false, kMagenta, Area{40, 40, 400, 300});
+    GC gc = XCreateGC(d, w, 0, nullptr);
+    std::printf("0x%lx\n", w);
+    std::fflush(stdout);
+    for (unsigned long i = 0;; ++i) {
+        while (XPending(d)) {
+            XEvent e;
+            XNextEvent(d, &e);
+        }
+        XSetForeground(d, gc, i % 2 ? 0xFFFF00 : kMagenta);
+        XFillRectangle(d, w, gc, 0, 0, 400, 300);
+        XSync(d, False);
+        pause(30);
+    }
+}
+
 // Maps a window over everything, raises it once more after a moment, and
 // keeps it mapped for `ms`.
 int overlay(Display* d, const char* name, bool overrideRedirect, int ms) {
@@ -557,6 +577,7 @@ int main(int argc, char* argv[]) {
     if (cmd == "watch" && argc > 2) return watch(d, argv[2]);
     if (cmd == "find" && argc > 2) return findWindow(d, argv[2]);
     if (cmd == "popup" && argc > 2) return findPopup(d, argv[2]);
+    if (cmd == "redraw" && argc > 2) return redraw(d, argv[2]);
     if (cmd == "raiser" && argc > 2) return raiser(d, std::atoi(argv[2]));
     if (cmd == "frames" && argc > 2) return frames(d, argv[2]);
     if (cmd == "grow" && argc > 3) return grow(d, std::atoi(argv[2]), std::atoi(argv[3]));
