@@ -159,6 +159,15 @@ int redraw(Display* d, const char* name) {
     }
 }
 
+// Whether a compositing manager runs: _NET_WM_CM_Sn has an owner.
+int compositing(Display* d) {
+    char name[32];
+    std::snprintf(name, sizeof name, "_NET_WM_CM_S%d", DefaultScreen(d));
+    const Window owner = XGetSelectionOwner(d, XInternAtom(d, name, False));
+    std::printf("%s\n", owner != None ? "yes" : "no");
+    return owner != None ? 0 : 1;
+}
+
 // Maps a window over everything, raises it once more after a moment, and
 // keeps it mapped for `ms`.
 int overlay(Display* d, const char* name, bool overrideRedirect, int ms) {
@@ -577,6 +586,7 @@ int main(int argc, char* argv[]) {
     if (cmd == "watch" && argc > 2) return watch(d, argv[2]);
     if (cmd == "find" && argc > 2) return findWindow(d, argv[2]);
     if (cmd == "popup" && argc > 2) return findPopup(d, argv[2]);
+    if (cmd == "compositing") return compositing(d);
     if (cmd == "redraw" && argc > 2) return redraw(d, argv[2]);
     if (cmd == "raiser" && argc > 2) return raiser(d, std::atoi(argv[2]));
     if (cmd == "frames" && argc > 2) return frames(d, argv[2]);
