@@ -17,12 +17,42 @@ pixels_of() {  # RRGGBB [X Y W H]
 no_teal() { [[ $(pixels_of 008080) == 0 ]]; }
 nothing_looks_locked() { no_teal && gone "KTVR - Lock" && gone "KTVR - Cover"; }
 
+# Looks at the whole screen for teal again and again, from before the lock
+# is asked for until told to stop: each look a line "START COUNT END" (the
+# wall-clock ns around it), so that no moment of the wait goes unseen.
+start_teal_watch() {
+  rm -f "$work/stop-teal"
+  : >"$work/teal"
+  (
+    while [[ ! -e $work/stop-teal ]]; do
+      b=$(date +%s%N)
+      c=$(pixels_of 008080)
+      echo "$b ${c:-x} $(date +%s%N)"
+      sleep 0.02
+    done
+  ) >>"$work/teal" 2>/dev/null &
+  teal_watcher=$!
+  pids+=($teal_watcher)
+}
+stop_teal_watch() {
+  touch "$work/stop-teal"
+  wait "$teal_watcher" 2>/dev/null
+}
+# Every look that ended before ns BEFORE (all of them when not given) found
+# no teal, and there were at least N such looks.
+teal_never_seen() {  # N [BEFORE]
+  awk -v n="$1" -v before="${2:-}" '
+    before == "" || $3 < before { looks++; if ($2 != "0") bad++ }
+    END { exit !(looks >= n && bad == 0) }' "$work/teal"
+}
+tell_teal_looks() { echo "  teal looks: $(wc -l <"$work/teal"), with teal: $(awk '$2 != "0"' "$work/teal" | wc -l)"; }
+
 # The waiting window as the screen shows it: white where it stands, and only
 # there (the holding client's window is magenta), with black text inside its
 # one-pixel frame.
 waiting_window_drawn() {
   local id box x0 y0 x1 y1
-  id=$(window_of "KTVR - Waiting") || return 1
+  id=$(window_of "KTVR - Waiting")
   [[ -n $id ]] || return 1
   eval "$(xdotool getwindowgeometry --shell "$id")"
   box=$("$probe" colour FFFFFF | sed -n 's/.*box=//p')
@@ -36,7 +66,10 @@ waiting_window_drawn() {
 # program's log names none, so the screenshot is looked at; the window's
 # size fits one line of them.
 waiting_window_fits_a_line() {
-  eval "$(xdotool getwindowgeometry --shell "$(window_of "KTVR - Waiting")")"
+  local id
+  id=$(window_of "KTVR - Waiting")
+  [[ -n $id ]] || return 1
+  eval "$(xdotool getwindowgeometry --shell "$id")"
   ((WIDTH > 150 && WIDTH < 600 && HEIGHT > 20 && HEIGHT < 150))
 }
 
@@ -70,6 +103,9 @@ held_throughout() {  # NAME, with the lock asked for by the caller
   check "$name: keys typed while waiting reach the client holding the keyboard" wait_for 3 keys_reached_holder 3
   check "$name: still nothing looks locked" nothing_looks_locked
   check "$name: after the wait the box says the system was NOT locked" wait_for 10 visible "KTVR Alert"
+  stop_teal_watch
+  tell_teal_looks
+  check "$name: no teal in any look at the screen from the request to the box" teal_never_seen 20
   shot "not_locked_$name"
   check "$name: with the box, no teal, lock screen or cover" nothing_looks_locked
   check "$name: the waiting window is gone" gone "KTVR - Waiting"
@@ -87,6 +123,7 @@ held_throughout() {  # NAME, with the lock asked for by the caller
 fresh_program locked_start
 set_setting Xchk1 True
 hold_input locked_start 9000
+start_teal_watch
 start_program
 held_throughout locked_start
 stop_program
@@ -96,6 +133,7 @@ fresh_program asked
 start_program
 check "asked: main window" wait_for 10 visible "KTVR - Main"
 hold_input asked 9000
+start_teal_watch
 "$prog/ktvr" --lock >>"$work/ktvr.log" 2>&1 &
 pids+=($!)
 held_throughout asked
@@ -105,13 +143,18 @@ stop_program
 fresh_program let_go
 start_program
 check "let_go: main window" wait_for 10 visible "KTVR - Main"
-hold_input let_go 1200
+hold_input let_go 1500
+start_teal_watch
 "$prog/ktvr" --lock >>"$work/ktvr.log" 2>&1 &
 pids+=($!)
 check "let_go: the wait is told in a plain window" wait_for 3 visible "KTVR - Waiting"
 check "let_go: no teal while waiting" nothing_looks_locked
 shot waiting_let_go
 check "let_go: once the grab is let go the lock screen comes" wait_for 10 visible "KTVR - Lock"
+stop_teal_watch
+released=$(sed -n 's/^released //p' "$work/hold-let_go")
+tell_teal_looks
+check "let_go: no teal in any look at the screen before the other client let go" teal_never_seen 10 "$released"
 check "let_go: the lock holds keyboard and pointer (the probe cannot grab)" grabs_are taken
 check "let_go: the waiting window is gone" wait_for 3 gone "KTVR - Waiting"
 check "let_go: no box says the lock failed" gone "KTVR Alert"

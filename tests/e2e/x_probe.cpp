@@ -3,7 +3,8 @@
 // and tells the stacking order and map state of windows.
 //   x_probe grabs                  -> "keyboard=taken pointer=taken" (or free)
 //   x_probe hold MILLISECONDS [FILE]  holds keyboard and pointer, then lets go; each key the
-//                                  grab brings is a line in FILE
+//                                  grab brings is a line in FILE; -> "released NS", wall-clock
+//                                  ns once both are let go
 //   x_probe window NAME FILE       a window that keeps taking the focus and raising itself;
 //                                  each key or click it gets is a line in FILE
 //   x_probe overlay NAME MS        maps an override-redirect window, raises it again, keeps it MS
@@ -87,6 +88,12 @@ Window makeWindow(Display* d, const char* name, bool overrideRedirect, bool smal
     return w;
 }
 
+long long nowNs() {
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return t.tv_sec * 1'000'000'000LL + t.tv_nsec;
+}
+
 void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 int grabs(Display* d) {
@@ -126,6 +133,9 @@ int hold(Display* d, int ms, const char* file) {
     }
     XUngrabKeyboard(d, CurrentTime);
     XUngrabPointer(d, CurrentTime);
+    XSync(d, False);
+    std::printf("released %lld\n", nowNs());
+    std::fflush(stdout);
     XDestroyWindow(d, w);
     XSync(d, False);
     return 0;
@@ -228,12 +238,6 @@ int above(Display* d, Window a, Window b) {
     if (children) XFree(children);
     std::printf("%s\n", ia > ib ? "yes" : "no");
     return 0;
-}
-
-long long nowNs() {
-    timespec t{};
-    clock_gettime(CLOCK_REALTIME, &t);
-    return t.tv_sec * 1'000'000'000LL + t.tv_nsec;
 }
 
 bool named(Display* d, Window w, const char* name) {
