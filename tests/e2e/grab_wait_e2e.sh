@@ -45,7 +45,10 @@ teal_never_seen() {  # N [BEFORE]
     before == "" || $3 < before { looks++; if ($2 != "0") bad++ }
     END { exit !(looks >= n && bad == 0) }' "$work/teal"
 }
-tell_teal_looks() { echo "  teal looks: $(wc -l <"$work/teal"), with teal: $(awk '$2 != "0"' "$work/teal" | wc -l)"; }
+tell_teal_looks() {  # [BEFORE]
+  echo "  teal looks: $(wc -l <"$work/teal"), with teal: $(awk '$2 != "0"' "$work/teal" | wc -l)" \
+    "${1:+(before the other client let go: $(awk -v b="$1" '$3 < b' "$work/teal" | wc -l), with teal: $(awk -v b="$1" '$3 < b && $2 != "0"' "$work/teal" | wc -l))}"
+}
 
 # The waiting window as the screen shows it: white where it stands, and only
 # there (the holding client's window is magenta), with black text inside its
@@ -140,32 +143,54 @@ held_throughout asked
 stop_program
 
 # --- The other client lets go during the wait: a whole lock ----------------
-fresh_program let_go
-start_program
-check "let_go: main window" wait_for 10 visible "KTVR - Main"
-hold_input let_go 1500
-start_teal_watch
-"$prog/ktvr" --lock >>"$work/ktvr.log" 2>&1 &
-pids+=($!)
-check "let_go: the wait is told in a plain window" wait_for 3 visible "KTVR - Waiting"
-check "let_go: no teal while waiting" nothing_looks_locked
-shot waiting_let_go
-check "let_go: once the grab is let go the lock screen comes" wait_for 10 visible "KTVR - Lock"
-stop_teal_watch
-released=$(sed -n 's/^released //p' "$work/hold-let_go")
-tell_teal_looks
-check "let_go: no teal in any look at the screen before the other client let go" teal_never_seen 10 "$released"
-check "let_go: the lock holds keyboard and pointer (the probe cannot grab)" grabs_are taken
-check "let_go: the waiting window is gone" wait_for 3 gone "KTVR - Waiting"
-check "let_go: no box says the lock failed" gone "KTVR Alert"
-check "let_go: the lock screen is drawn (teal on the screen)" wait_for 5 eval '! no_teal'
-shot locked_let_go
-end_holder
-check "let_go: the password unlocks" unlock_with marigold accepted_let_go
-check "let_go: lock screen gone" wait_for 5 gone "KTVR - Lock"
-check "let_go: grabs free after the unlock" wait_for 3 grabs_are free
-check "let_go: the keeper's cover is gone after the unlock" wait_for 3 gone "KTVR - Cover"
-stop_program
+# Asked of a running copy, or a locked start (where the keeper, holding for
+# the program, may be the one that gets the grabs first). A grab let go
+# before the program has loaded is taken by the keeper, before any wait of
+# the program's own: no waiting window then ("short").
+let_go() {  # NAME asked|locked_start HOLD_MS [short]
+  local name=$1
+  fresh_program "$name"
+  if [[ $2 == asked ]]; then
+    start_program
+    check "$name: main window" wait_for 10 visible "KTVR - Main"
+    hold_input "$name" "$3"
+    start_teal_watch
+    "$prog/ktvr" --lock >>"$work/ktvr.log" 2>&1 &
+    pids+=($!)
+  else
+    set_setting Xchk1 True
+    hold_input "$name" "$3"
+    start_teal_watch
+    start_program
+  fi
+  if [[ ${4:-} != short ]]; then
+    check "$name: the wait is told in a plain window" wait_for 5 visible "KTVR - Waiting"
+    check "$name: no teal while waiting" nothing_looks_locked
+    shot "waiting_$name"
+  fi
+  check "$name: once the grab is let go the lock screen comes" wait_for 10 visible "KTVR - Lock"
+  stop_teal_watch
+  local released
+  released=$(sed -n 's/^released //p' "$work/hold-$name")
+  tell_teal_looks "$released"
+  # Looks take some 50 ms each; a slow machine may take half as many.
+  check "$name: no teal in any look at the screen before the other client let go" \
+    teal_never_seen $(($3 / 150)) "$released"
+  check "$name: the lock holds keyboard and pointer (the probe cannot grab)" grabs_are taken
+  check "$name: the waiting window is gone" wait_for 3 gone "KTVR - Waiting"
+  check "$name: no box says the lock failed" gone "KTVR Alert"
+  check "$name: the lock screen is drawn (teal on the screen)" wait_for 5 eval '! no_teal'
+  shot "locked_$name"
+  end_holder
+  check "$name: the password unlocks" unlock_with marigold "accepted_$name"
+  check "$name: lock screen gone" wait_for 5 gone "KTVR - Lock"
+  check "$name: grabs free after the unlock" wait_for 3 grabs_are free
+  check "$name: the keeper's cover is gone after the unlock" wait_for 3 gone "KTVR - Cover"
+  stop_program
+}
+let_go let_go_asked asked 1200
+let_go let_go_locked_start locked_start 2500
+let_go let_go_keeper locked_start 300 short
 
 # --- No other client: the lock is taken at once ----------------------------
 # The waiting window is for a wait only: a free keyboard locks without it.
