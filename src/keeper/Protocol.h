@@ -7,10 +7,15 @@
 // program -> keeper
 //   "cover BASE MASK"   map the cover over the whole screen, under the
 //                       program's windows: those whose X resource id has the
-//                       program's connection BASE under MASK
-//   "hold"              cover, and hold keyboard and pointer until handover
-//   "handover"          the program is about to grab: let go of any grab,
-//                       then answer "released"
+//                       program's connection BASE under MASK; sent only once
+//                       the program holds keyboard and pointer
+//   "hold"              hold keyboard and pointer until handover, and cover
+//                       once both are held (not before: another client
+//                       holding one would still get the keys)
+//   "handover"          the program is about to grab: let go of any grab
+//                       and of the cover (but for a lock the keeper keeps
+//                       for a program it started again), then answer
+//                       "released"
 //   "locked GRAB"       the program holds the grabs, made on its window GRAB;
 //                       with it goes a copy of the program's X connection
 //                       (SCM_RIGHTS), which keeps the program's grabs and

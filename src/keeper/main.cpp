@@ -90,6 +90,8 @@ private:
     void send(const char* text);
     void dropCopy();
     void sayHello();
+    // Keyboard and pointer are held: the cover shows, and has the keys.
+    void coverHeldScreen();
     int timeoutMs() const;
 
     int socket_;
@@ -117,6 +119,11 @@ void Keeper::sayHello() {
     char hello[kMaxMessage];
     std::snprintf(hello, sizeof hello, "hello %u %u", unsigned(cover_.window()), unsigned(cover_.grabWindow()));
     send(hello);
+}
+
+void Keeper::coverHeldScreen() {
+    cover_.show();
+    cover_.takeFocus();
 }
 
 void Keeper::dropCopy() {
@@ -172,7 +179,7 @@ int Keeper::run() {
         }
         if (state_ == State::OwnEntry && sessionUnlock_.process()) unlockFully("the session was unlocked");
         if ((state_ == State::Holding || state_ == State::OwnEntry) && !cover_.grabbed() && cover_.grab())
-            cover_.takeFocus();
+            coverHeldScreen();
         if (child_ > 0 && state_ == State::Holding && Clock::now() >= takeOverBy_) {
             std::fprintf(stderr, "ktvr-keeper: the program did not take the lock over; ending it\n");
             giveUp();
@@ -210,15 +217,19 @@ void Keeper::onMessage() {
         cover_.setProgramWindows(base, mask);
         cover_.show();
     } else if (std::strcmp(buffer, "hold") == 0) {
-        // Keyboard and pointer first, the cover a moment later.
+        // Keyboard and pointer first, the cover once both are held: while
+        // another client holds one, nothing may look locked. They are tried
+        // again meanwhile (see run()).
         state_ = State::Holding;
         cover_.mapGrabWindow();
-        cover_.grab();
-        cover_.show();
-        cover_.takeFocus();
+        if (cover_.grab()) coverHeldScreen();
     } else if (std::strcmp(buffer, "handover") == 0) {
         if (state_ == State::Holding) state_ = State::HandedOver;
         cover_.ungrab();
+        // The program takes the grabs now, and asks for the cover once it
+        // holds them. A lock the keeper keeps for a program started again
+        // stays covered whatever that program manages.
+        if (!mustStay_) cover_.hide();
         send("released");
     } else if (std::strcmp(buffer, "refused") == 0) {
         // A program started again into a lock it cannot hold (its settings

@@ -20,7 +20,8 @@ public:
     // This program was started by a keeper into a lock that must hold.
     static bool Relaunched();
 
-    // Map the cover under the program's windows (those of X connection BASE/MASK).
+    // Map the cover under the program's windows (those of X connection
+    // BASE/MASK). Only once the program holds keyboard and pointer.
     void cover(std::uint32_t base, std::uint32_t mask);
     // The keeper holds the grabs for the program (a locked start).
     bool holding() const { return holding_; }

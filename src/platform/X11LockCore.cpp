@@ -2,6 +2,7 @@
 
 #include "platform/DesktopKind.h"
 #include "platform/Faults.h"
+#include "platform/GrabWaitNotice.h"
 #include "platform/LockKeeper.h"
 #include "platform/LoginSession.h"
 #include "platform/Monitors.h"
@@ -17,7 +18,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+<<<<<<< HEAD
 #include <cstring>
+=======
+#include <memory>
+>>>>>>> work-w
 #include <utility>
 
 #include <xcb/composite.h>
@@ -146,6 +151,10 @@ bool X11LockCore::grabInput() {
     pause.setTimerType(Qt::PreciseTimer);
     QElapsedTimer waited;
     waited.start();
+    // Nothing is locked while another client has the input: a wait longer
+    // than a menu's closing is told in a plain window, never with anything
+    // that looks like the lock.
+    std::unique_ptr<GrabWaitNotice> notice;
     for (int attempt = 0;; ++attempt) {
         if (tryGrab(&keyboard, &pointer)) break;
         if (waited.elapsed() > kGrabTimeoutMs || !lock_) {
@@ -156,6 +165,10 @@ bool X11LockCore::grabInput() {
             std::fprintf(stderr, "ktvr: lock core: no grab (keyboard status %d, pointer status %d)\n",
                          keyboard ? 0 : int(keyboardStatus_), pointer ? 0 : int(pointerStatus_));
             return false;
+        }
+        if (waited.elapsed() >= kWaitNoticeMs) {
+            if (!notice) notice = std::make_unique<GrabWaitNotice>();
+            notice->show(GrabWaitText(keyboard, pointer));
         }
         pause.start(attempt < 50 ? 1 : 10);
         // Not an event loop of its own: a request to quit cannot cut it short.
@@ -308,13 +321,12 @@ bool X11LockCore::hideDesktop(QWidget* lockScreen) {
     coverScreens();
     markOpaque(lockWindow());
 
-    // The keeper covers the desktop while the grabs are taken, and takes
-    // over should the program end while locked.
+    // The keeper takes over should the program end while locked. Its cover
+    // comes only once keyboard and pointer are held: a screen that looks
+    // locked while another client still gets the keys would be a lie.
     LockKeeper* keeper = LockKeeper::instance();
     bool taken = false;
     if (keeper) {
-        const xcb_setup_t* setup = xcb_get_setup(xcb(qt_));
-        keeper->cover(setup->resource_id_base, setup->resource_id_mask);
         showGrabWindow(true);
         if (keeper->holding()) {
             taken = takeOverFromKeeper(keeper->grabWindow(1000));
@@ -338,6 +350,8 @@ bool X11LockCore::hideDesktop(QWidget* lockScreen) {
         return false;
     }
     if (keeper) {
+        const xcb_setup_t* setup = xcb_get_setup(xcb(qt_));
+        keeper->cover(setup->resource_id_base, setup->resource_id_mask);
         keeper->locked(grabWindow_, xcb_get_file_descriptor(xcb(qt_)));
         holdOverlay(!compositing());
     }

@@ -40,6 +40,8 @@ public:
 
     // How long a grab held by another client is waited for.
     static constexpr int kGrabTimeoutMs = 3000;
+    // After this much of that wait a plain window says what is waited for.
+    static constexpr int kWaitNoticeMs = 100;
     // How often a grab lost while locked is tried again: at once, then at
     // this pace for a second, then ten times slower.
     static constexpr int kRegrabFastMs = 10;

@@ -2,7 +2,9 @@
 // hold, holds them itself, opens a window that records the keys it is sent,
 // and tells the stacking order and map state of windows.
 //   x_probe grabs                  -> "keyboard=taken pointer=taken" (or free)
-//   x_probe hold MILLISECONDS      holds keyboard and pointer, then lets go
+//   x_probe hold MILLISECONDS [FILE]  holds keyboard and pointer, then lets go; each key the
+//                                  grab brings is a line in FILE; -> "released NS", wall-clock
+//                                  ns once both are let go
 //   x_probe window NAME FILE       a window that keeps taking the focus and raising itself;
 //                                  each key or click it gets is a line in FILE
 //   x_probe overlay NAME MS        maps an override-redirect window, raises it again, keeps it MS
@@ -86,6 +88,12 @@ Window makeWindow(Display* d, const char* name, bool overrideRedirect, bool smal
     return w;
 }
 
+long long nowNs() {
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return t.tv_sec * 1'000'000'000LL + t.tv_nsec;
+}
+
 void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 int grabs(Display* d) {
@@ -99,16 +107,35 @@ int grabs(Display* d) {
     return 0;
 }
 
-int hold(Display* d, int ms) {
+int hold(Display* d, int ms, const char* file) {
     Window w = makeWindow(d, "x_probe hold", true);
     const int k = XGrabKeyboard(d, w, False, GrabModeAsync, GrabModeAsync, CurrentTime);
     const int p = XGrabPointer(d, w, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
     XSync(d, False);
     std::printf("held keyboard=%d pointer=%d\n", k == GrabSuccess, p == GrabSuccess);
     std::fflush(stdout);
-    pause(ms);
+    FILE* out = file ? std::fopen(file, "a") : nullptr;
+    if (!out) {
+        pause(ms);
+    } else {
+        // Each key the grab brings is a line in FILE, as it comes.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            while (XPending(d)) {
+                XEvent e;
+                XNextEvent(d, &e);
+                if (e.type == KeyPress) std::fprintf(out, "key %u\n", e.xkey.keycode);
+                std::fflush(out);
+            }
+            pause(5);
+        }
+        std::fclose(out);
+    }
     XUngrabKeyboard(d, CurrentTime);
     XUngrabPointer(d, CurrentTime);
+    XSync(d, False);
+    std::printf("released %lld\n", nowNs());
+    std::fflush(stdout);
     XDestroyWindow(d, w);
     XSync(d, False);
     return 0;
@@ -240,12 +267,6 @@ int above(Display* d, Window a, Window b) {
     if (children) XFree(children);
     std::printf("%s\n", ia > ib ? "yes" : "no");
     return 0;
-}
-
-long long nowNs() {
-    timespec t{};
-    clock_gettime(CLOCK_REALTIME, &t);
-    return t.tv_sec * 1'000'000'000LL + t.tv_nsec;
 }
 
 bool named(Display* d, Window w, const char* name) {
@@ -569,7 +590,7 @@ int main(int argc, char* argv[]) {
     }
     const std::string cmd = argv[1];
     if (cmd == "grabs") return grabs(d);
-    if (cmd == "hold" && argc > 2) return hold(d, std::atoi(argv[2]));
+    if (cmd == "hold" && argc > 2) return hold(d, std::atoi(argv[2]), argc > 3 ? argv[3] : nullptr);
     if (cmd == "window" && argc > 3) return window(d, argv[2], argv[3]);
     if (cmd == "overlay" && argc > 3) return overlay(d, argv[2], true, std::atoi(argv[3]));
     if (cmd == "plain" && argc > 3) return overlay(d, argv[2], false, std::atoi(argv[3]));
