@@ -18,11 +18,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-<<<<<<< HEAD
 #include <cstring>
-=======
 #include <memory>
->>>>>>> work-w
 #include <utility>
 
 #include <xcb/composite.h>
