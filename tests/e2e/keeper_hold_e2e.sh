@@ -37,6 +37,7 @@ change_emptied() { : >"$1"; }
 # The owner's choice of no password: the lock would open to Enter alone.
 change_no_password() { printf '[KTVR]\r\nXcryptpass=\r\n' >"$1"; }
 change_deleted() { rm -f "$1"; }
+change_damaged_hash() { sed -i 's/^Xcryptpass=.*/Xcryptpass=$argon2id$garbage/' "$1"; }
 # Unreadable to anyone, root included: a folder in the file's place.
 change_unreadable() { rm -f "$1" && mkdir "$1"; }
 
@@ -51,7 +52,7 @@ bare_enter_refused_by_program() {
 
 # --- The settings file changed, then the program killed: the program started
 # again locks with the password the lock was taken with, not the file's.
-for change in no_password emptied deleted unreadable; do
+for change in no_password emptied damaged_hash deleted unreadable; do
   locked_program "program-$change"
   check "$change: locked" lock_up
   "change_$change" "$prog/ktvr.ini"
