@@ -73,6 +73,11 @@ void ClearLockedHint() {
     }
 }
 
+bool readable(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+}
+
 long long wallNs() {
     timespec t{};
     clock_gettime(CLOCK_REALTIME, &t);
@@ -209,8 +214,15 @@ int Keeper::run() {
         const int ready = ::poll(fds, 5, timeoutMs());
         if (ready < 0 && errno != EINTR) return 1;
         if (fds[2].revents) onSignals();
-        if (fds[0].revents & POLLIN) onMessage();
-        else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) onProgramGone();
+        if (fds[0].revents & POLLIN) {
+            // Every message that came is taken before the X events: the
+            // program says what its windows are ("cover") before it maps
+            // them, whatever it said before that.
+            do onMessage();
+            while (socket_ >= 0 && readable(socket_));
+        } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            onProgramGone();
+        }
         rawKeys_.handleEvents([this](uint8_t key, bool press) { onRawKey(key, press); });
         if (pinged_ && state_ == State::ProgramHolds && Clock::now() >= pongBy_) onProgramStopped();
         cover_.handleEvents([this](uint8_t key, bool press) { onKey(key, press); });
