@@ -99,7 +99,13 @@ void LockKeeper::lockPassword(std::shared_ptr<const core::StoredPassword> stored
 }
 
 std::shared_ptr<const core::StoredPassword> LockKeeper::keptPassword(int waitMs) {
-    if (!password_) await(keeper::kPasswordMessage, waitMs);
+    // A value no lock is taken with is no answer: waited on past it.
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + std::chrono::milliseconds(waitMs);
+    while (!password_ && socket_ >= 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (left <= 0 || !await(keeper::kPasswordMessage, int(left))) break;
+    }
     return password_;
 }
 
