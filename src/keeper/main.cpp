@@ -204,8 +204,10 @@ int Keeper::run() {
     sayHello();
 
     for (;;) {
-        // Keys are watched for while the program holds the lock, and only then.
+        // Keys are watched for while the program holds the lock, and only
+        // then; a question asked meanwhile is no longer waited on.
         rawKeys_.listen(state_ == State::ProgramHolds);
+        if (pinged_ && state_ != State::ProgramHolds) forgetPing();
         pollfd fds[5] = {{socket_, POLLIN, 0},
                          {cover_.fd(), POLLIN, 0},
                          {signals_, POLLIN, 0},
