@@ -8,7 +8,7 @@ set -euo pipefail
 # checks the menu entry.
 packages=(cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6dbus6 qt6-qpa-plugins
-  libsodium-dev libx11-dev libxcb1-dev libxkbcommon-x11-dev libxcb-randr0-dev libxcb-composite0-dev libxcb-xfixes0-dev libsystemd-dev
+  libsodium-dev libx11-dev libxcb1-dev libxkbcommon-x11-dev libxcb-randr0-dev libxcb-composite0-dev libxcb-xfixes0-dev libxcb-xinput-dev libsystemd-dev
   libespeak-ng-dev espeak-ng-data libcanberra-dev libpcaudio-dev libasound2-dev
   fonts-dejavu-core xdg-utils librsvg2-bin dpkg-dev file)
 if [[ "${1:-}" == "--test" ]]; then

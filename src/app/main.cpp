@@ -21,6 +21,7 @@
 #include "keeper/Protocol.h"
 #include "core/FilesPlace.h"
 #include "core/StoredPassword.h"
+#include "core/Text.h"
 #include "platform/DesktopKind.h"
 #include "platform/KeeperProcess.h"
 #include "platform/LockRequest.h"
@@ -101,6 +102,17 @@ rlim_t RaiseDescriptorLimit() {
     return ::setrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_max : before;
 }
 
+// Tells the keeper the stored password a lock is taken with.
+bool SendPassword(int socket, const core::StoredPassword& stored) {
+    std::string value = core::ToUtf8(stored.storedValue());
+    char message[keeper::kMaxMessage];
+    const std::size_t size = keeper::PasswordMessage(value, message, sizeof message);
+    const bool sent = size && ::send(socket, message, size, MSG_NOSIGNAL) == ssize_t(size);
+    core::Wipe(value);
+    explicit_bzero(message, sizeof message);
+    return sent;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -174,11 +186,14 @@ int main(int argc, char* argv[]) {
         // Nor where nothing would be held: a locked start has been asked
         // that above, a start locked by its setting is asked last. Nor with
         // a password that no lock is taken with: the program refuses it.
-        const bool hold = (lockedSwitch || (core::SettingIsTrue(settings, u"Xchk1") &&
-                                            !platform::RescueStart() &&
-                                            platform::LockableThroughX(platform::SessionSignsHere()))) &&
-                          !core::ReadStoredPassword(settings).isDamaged() && !platform::ClaimHeldElsewhere();
-        if (hold && keeper.socket >= 0 &&
+        const bool wanted = lockedSwitch || (core::SettingIsTrue(settings, u"Xchk1") && !platform::RescueStart() &&
+                                             platform::LockableThroughX(platform::SessionSignsHere()));
+        core::StoredPassword stored;  // none read: damaged
+        if (wanted) stored = core::ReadStoredPassword(settings);
+        const bool hold = wanted && !stored.isDamaged() && !platform::ClaimHeldElsewhere();
+        // The keeper holds the desktop with the password read here, should
+        // the program end before its lock screen tells its own.
+        if (hold && keeper.socket >= 0 && SendPassword(keeper.socket, stored) &&
             ::send(keeper.socket, "hold", 4, MSG_NOSIGNAL) == 4)
             launch.keeperHolding = 1;
     }

@@ -87,8 +87,8 @@ void PasswordEntry::clear() {
 
 PasswordEntry::Result PasswordEntry::enter() {
     if (!buffer()) return Result::Wrong;
-    // The stored password is read at each check: it may have been set again.
-    const core::StoredPassword stored = core::ReadStoredPassword(settings_ ? settings_ : "");
+    // The password the lock was taken with: none kept, nothing matches.
+    const core::StoredPassword stored = kept_.stored();
     const bool right = core::PasswordMatches(stored, std::string_view(text_, size_));
     clear();
     return right ? Result::Right : Result::Wrong;

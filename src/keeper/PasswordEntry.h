@@ -2,11 +2,14 @@
 // The keeper's own password entry, for when the program cannot come back:
 // keys become text through the keyboard's own layout (xkbcommon), the text
 // waits in locked memory that is wiped after every check, and Enter checks
-// it against the stored password as the program would.
+// it, as the program would, against the stored password kept since the lock
+// was taken (never the settings file as it stands now).
 #include <xcb/xcb.h>
 
 #include <cstddef>
 #include <cstdint>
+
+#include "keeper/KeptPassword.h"
 
 struct xkb_context;
 struct xkb_keymap;
@@ -16,7 +19,7 @@ namespace keeper {
 
 class PasswordEntry {
 public:
-    explicit PasswordEntry(const char* settingsFile) : settings_(settingsFile) {}
+    explicit PasswordEntry(const KeptPassword& kept) : kept_(kept) {}
     ~PasswordEntry();
     PasswordEntry(const PasswordEntry&) = delete;
     PasswordEntry& operator=(const PasswordEntry&) = delete;
@@ -39,7 +42,7 @@ public:
     static constexpr std::size_t kCapacity = 1024;
 
 private:
-    const char* settings_;
+    const KeptPassword& kept_;
     char* text_ = nullptr;  // kCapacity bytes, locked in memory
     std::size_t size_ = 0, characters_ = 0;
     xkb_context* context_ = nullptr;

@@ -5,6 +5,15 @@
 // lines of text; numbers are decimal.
 //
 // program -> keeper
+//   "password VALUE"    the stored password the lock is taken with: the
+//                       settings file's Xcryptpass value as read to lock, in
+//                       UTF-8 (empty: no password). Sent before "hold" and
+//                       before the lock is taken, and again to a new keeper.
+//                       The keeper keeps it for the whole lock and never
+//                       reads the file meanwhile; once it has taken a lock
+//                       over from a program that ended, what it kept stands
+//                       and a later one is ignored
+//   "pong"              the answer to "ping"
 //   "cover BASE MASK"   map the cover over the whole screen, under the
 //                       program's windows: those whose X resource id has the
 //                       program's connection BASE under MASK; sent only once
@@ -30,6 +39,14 @@
 // keeper -> program
 //   "hello COVER GRAB"  the keeper is ready; COVER is its cover window, GRAB
 //                       the window its own grabs are made on
+//   "password VALUE"    to a program it starts again, right after "hello":
+//                       the stored password the lock was taken with, which
+//                       that program locks with in place of the file's
+//   "ping"              a key was pressed while the program holds the lock:
+//                       a program that does not answer "pong" within three
+//                       seconds is taken as stopped (a program merely busy
+//                       answers well within that); the keeper ends it and
+//                       takes the lock and the password itself
 //
 // A grab ends the moment its window is unmapped. Whoever takes the grabs
 // over (the program from the keeper, or the keeper from a program that died)
@@ -37,10 +54,34 @@
 // server go: no other client is served while nobody holds them.
 //   "released", "done"  as above
 #include <cstddef>
+#include <cstring>
+#include <string_view>
 
 namespace keeper {
 
-inline constexpr std::size_t kMaxMessage = 128;
+// Room for the longest: "password " and a stored value of 254 UTF-16 units,
+// at most 762 bytes of UTF-8.
+inline constexpr std::size_t kMaxMessage = 1024;
+
+inline constexpr char kPasswordMessage[] = "password ";
+
+// "password VALUE" into `out`; its length, or 0 when it does not fit.
+inline std::size_t PasswordMessage(std::string_view storedUtf8, char* out, std::size_t size) {
+    const std::size_t prefix = sizeof kPasswordMessage - 1;
+    if (prefix + storedUtf8.size() + 1 > size) return 0;
+    std::memcpy(out, kPasswordMessage, prefix);
+    if (!storedUtf8.empty()) std::memcpy(out + prefix, storedUtf8.data(), storedUtf8.size());
+    out[prefix + storedUtf8.size()] = '\0';
+    return prefix + storedUtf8.size();
+}
+
+// The value of a "password VALUE" message, or false when `message` is another.
+inline bool PasswordInMessage(std::string_view message, std::string_view* storedUtf8) {
+    const std::string_view prefix(kPasswordMessage, sizeof kPasswordMessage - 1);
+    if (message.substr(0, prefix.size()) != prefix) return false;
+    *storedUtf8 = message.substr(prefix.size());
+    return true;
+}
 
 // The environment variable that hands a socket to a program started by the
 // keeper, and the switch that starts it straight into its lock screen.

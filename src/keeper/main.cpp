@@ -9,12 +9,24 @@
 // keeper to take the password itself, and to honour the session's Unlock
 // from the login manager. Idle, it sleeps in poll() with no time-out.
 //
+// The stored password the lock was taken with is the one that opens it: the
+// program sends it as it locks, the keeper keeps it in locked memory for the
+// whole lock, checks its own entry against it and hands it to a program it
+// starts again. Neither reads the settings file while locked.
+//
+// A program that stops (SIGSTOP, or hung) while it holds the lock would
+// freeze it: a key pressed then (seen through XInput 2's raw events) makes
+// the keeper ask the program, and one that does not answer within three seconds
+// is ended and its lock taken over, as if it had died, by the keeper's own
+// entry, with the keys typed since.
+//
 // Usage: ktvr-keeper SOCKET_FD PROGRAM SETTINGS_FILE
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/signalfd.h>
+#include <sodium.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -29,8 +41,10 @@
 #include <string>
 
 #include "keeper/Cover.h"
+#include "keeper/KeptPassword.h"
 #include "keeper/PasswordEntry.h"
 #include "keeper/Protocol.h"
+#include "keeper/RawKeys.h"
 #include "keeper/ReturnPolicy.h"
 #include "keeper/SessionUnlock.h"
 
@@ -43,6 +57,8 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kTakeOverTime = std::chrono::seconds(10);
 // While a grab is wanted and another client holds one, it is tried this often.
 constexpr int kRegrabMs = 10;
+// A program asked after a key ("ping") answers within this, or is taken as stopped.
+constexpr auto kPongTime = std::chrono::seconds(3);
 
 // The session no longer shows as locked. Best effort: without logind nothing
 // needs telling. "auto" is the caller's own session.
@@ -57,6 +73,11 @@ void ClearLockedHint() {
     }
 }
 
+bool readable(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+}
+
 long long wallNs() {
     timespec t{};
     clock_gettime(CLOCK_REALTIME, &t);
@@ -66,7 +87,7 @@ long long wallNs() {
 class Keeper {
 public:
     Keeper(int socket, const char* program, const char* settings)
-        : socket_(socket), program_(program), entry_(settings) {}
+        : socket_(socket), program_(program), settings_(settings), entry_(kept_) {}
 
     int run();
 
@@ -80,9 +101,14 @@ private:
     };
 
     void onMessage();
+    void handleMessage(std::string_view message, msghdr& m);
     void onProgramGone();
     void onSignals();
     void onKey(uint8_t keycode, bool press);
+    void onRawKey(uint8_t keycode, bool press);
+    void onProgramStopped();
+    void forgetPing();
+    void sendPassword();
     void startProgram();
     void takeOwnEntry();
     void unlockFully(const char* how);
@@ -96,8 +122,23 @@ private:
 
     int socket_;
     const char* program_;
+    const char* settings_;
+    // The stored password in force since the lock was taken.
+    KeptPassword kept_;
     PasswordEntry entry_;
     Cover cover_;
+    RawKeys rawKeys_;
+    // The program holding the lock: the one that made the socket pair, or
+    // the one this keeper started.
+    pid_t programPid_ = -1;
+    // A key came while the program holds the lock and it was asked: it must
+    // answer by pongBy_. The keys seen since wait in locked memory
+    // (keycode, press), for the keeper's entry should it have to take over.
+    bool pinged_ = false;
+    Clock::time_point pongBy_{};
+    static constexpr std::size_t kCarriedKeys = 256;
+    uint8_t* carried_ = nullptr;  // 2 * kCarriedKeys bytes
+    std::size_t carriedCount_ = 0;
     State state_ = State::Idle;
     int signals_ = -1;
     int programCopy_ = -1;  // a copy of the program's X connection
@@ -140,6 +181,11 @@ int Keeper::timeoutMs() const {
         ms = ms < 0 ? wait : std::min(ms, wait);
     }
     if (const int bus = sessionUnlock_.timeoutMs(); bus >= 0) ms = ms < 0 ? bus : std::min(ms, bus);
+    if (pinged_) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(pongBy_ - Clock::now()).count();
+        const int wait = left < 0 ? 0 : int(left) + 1;
+        ms = ms < 0 ? wait : std::min(ms, wait);
+    }
     return ms;
 }
 
@@ -157,18 +203,37 @@ int Keeper::run() {
         std::fprintf(stderr, "ktvr-keeper: no X display could be opened\n");
         return 1;
     }
+    if (!rawKeys_.open())
+        std::fprintf(stderr, "ktvr-keeper: no XInput 2.1: a stopped program is not noticed\n");
+    ucred peer{};
+    socklen_t peerSize = sizeof peer;
+    if (::getsockopt(socket_, SOL_SOCKET, SO_PEERCRED, &peer, &peerSize) == 0 && peer.pid > 0) programPid_ = peer.pid;
     sayHello();
 
     for (;;) {
-        pollfd fds[4] = {{socket_, POLLIN, 0},
+        // Keys are watched for while the program holds the lock, and only
+        // then; a question asked meanwhile is no longer waited on.
+        rawKeys_.listen(state_ == State::ProgramHolds);
+        if (pinged_ && state_ != State::ProgramHolds) forgetPing();
+        pollfd fds[5] = {{socket_, POLLIN, 0},
                          {cover_.fd(), POLLIN, 0},
                          {signals_, POLLIN, 0},
-                         {sessionUnlock_.fd(), sessionUnlock_.events(), 0}};
-        const int ready = ::poll(fds, 4, timeoutMs());
+                         {sessionUnlock_.fd(), sessionUnlock_.events(), 0},
+                         {rawKeys_.fd(), POLLIN, 0}};
+        const int ready = ::poll(fds, 5, timeoutMs());
         if (ready < 0 && errno != EINTR) return 1;
         if (fds[2].revents) onSignals();
-        if (fds[0].revents & POLLIN) onMessage();
-        else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) onProgramGone();
+        if (fds[0].revents & POLLIN) {
+            // Every message that came is taken before the X events: the
+            // program says what its windows are ("cover") before it maps
+            // them, whatever it said before that.
+            do onMessage();
+            while (socket_ >= 0 && readable(socket_));
+        } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            onProgramGone();
+        }
+        rawKeys_.handleEvents([this](uint8_t key, bool press) { onRawKey(key, press); });
+        if (pinged_ && state_ == State::ProgramHolds && Clock::now() >= pongBy_) onProgramStopped();
         cover_.handleEvents([this](uint8_t key, bool press) { onKey(key, press); });
         if (cover_.broken()) {
             // The display is gone, and with it everything there was to keep:
@@ -203,11 +268,29 @@ void Keeper::onMessage() {
         return;
     }
     buffer[n] = '\0';
+    handleMessage(std::string_view(buffer, std::size_t(n)), m);
+    // It may have held the stored password.
+    sodium_memzero(buffer, sizeof buffer);
+}
+
+void Keeper::handleMessage(std::string_view message, msghdr& m) {
+    const char* buffer = message.data();
     int passed = -1;
     for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c))
         if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) std::memcpy(&passed, CMSG_DATA(c), sizeof passed);
 
     unsigned base = 0, mask = 0, grabWindow = 0;
+    std::string_view stored;
+    if (std::strcmp(buffer, "pong") == 0) {
+        forgetPing();
+    } else if (PasswordInMessage(message, &stored)) {
+        // The program's password for the lock it takes. Once the keeper has
+        // taken a lock over, the one it kept stands until the lock ends.
+        if (!mustStay_ && state_ != State::OwnEntry && !kept_.keep(stored))
+            std::fprintf(stderr, "ktvr-keeper: the program's stored password cannot be kept\n");
+        if (passed >= 0) ::close(passed);
+        return;
+    }
     if (state_ == State::OwnEntry) {
         // Too late: the keeper has the lock and its own password entry.
         if (passed >= 0) ::close(passed);
@@ -258,6 +341,8 @@ void Keeper::onMessage() {
             mustStay_ = false;
             returns_.unlocked();
             state_ = State::Idle;
+            kept_.wipe();
+            forgetPing();
             cover_.hide();
             cover_.ungrab();
             dropCopy();
@@ -271,6 +356,7 @@ void Keeper::onProgramGone() {
     const long long seenAt = wallNs();
     ::close(socket_);
     socket_ = -1;
+    forgetPing();
     if (state_ == State::Idle) {
         dropCopy();
         return;  // the program ended unlocked: so does the keeper
@@ -293,8 +379,74 @@ void Keeper::onProgramGone() {
         std::fprintf(stderr, "ktvr-keeper: the program ended while locked; grabs held at %lld ns (%lld us after)\n",
                      heldAt, (heldAt - seenAt) / 1000);
 
+    // A program that ended before it said its password (while the keeper
+    // held the grabs at a locked start): the file is read once, now, and
+    // what it gives stands for the rest of the lock.
+    if (!kept_.held() && !kept_.keepFromFile(settings_)) {
+        std::fprintf(stderr, "ktvr-keeper: no stored password is known for this lock\n");
+        giveUp();
+        return;
+    }
     if (returns_.ended(Clock::now()) == ReturnPolicy::Next::StartAgain) startProgram();
     else takeOwnEntry();
+}
+
+void Keeper::sendPassword() {
+    char message[kMaxMessage];
+    const std::size_t size = PasswordMessage(kept_.value(), message, sizeof message);
+    if (size && socket_ >= 0) ::send(socket_, message, size, MSG_NOSIGNAL);
+    sodium_memzero(message, sizeof message);
+}
+
+void Keeper::forgetPing() {
+    pinged_ = false;
+    if (carried_) sodium_memzero(carried_, 2 * kCarriedKeys);
+    carriedCount_ = 0;
+}
+
+// A key reached the program's grabs (or whoever's): a program that holds the
+// lock is asked whether it still answers, once until it does; the keys from
+// then on are kept for the keeper's entry should it not.
+void Keeper::onRawKey(uint8_t keycode, bool press) {
+    if (state_ != State::ProgramHolds) return;
+    if (!pinged_) {
+        if (!press) return;
+        pinged_ = true;
+        pongBy_ = Clock::now() + kPongTime;
+        send("ping");
+    }
+    if (!carried_ && sodium_init() >= 0) {
+        carried_ = static_cast<uint8_t*>(sodium_malloc(2 * kCarriedKeys));
+        if (carried_) sodium_memzero(carried_, 2 * kCarriedKeys);
+    }
+    if (carried_ && carriedCount_ < kCarriedKeys) {
+        carried_[2 * carriedCount_] = keycode;
+        carried_[2 * carriedCount_ + 1] = press;
+        ++carriedCount_;
+    }
+}
+
+// The program holds the lock and did not answer: stopped, or hung. Its
+// grabs are taken from it with the server held, as from a program that
+// died; it is ended, and the keeper takes the password with the keys typed
+// since the question, which the program never read.
+void Keeper::onProgramStopped() {
+    std::fprintf(stderr, "ktvr-keeper: the program does not answer; the keeper takes the lock over\n");
+    cover_.show();
+    bool held = programCopy_ >= 0 && programGrab_ != XCB_NONE && cover_.takeOver(programGrab_);
+    if (programPid_ > 0) ::kill(programPid_, SIGKILL);
+    dropCopy();
+    programGrab_ = XCB_NONE;
+    const long long deadline = wallNs() + 2'000'000'000LL;
+    while (!held && !(held = cover_.grab()) && wallNs() < deadline && !cover_.broken()) {
+    }
+    cover_.takeFocus();
+    mustStay_ = true;
+    pinged_ = false;
+    rawKeys_.listen(false);
+    giveUp();
+    for (std::size_t i = 0; i < carriedCount_; ++i) onKey(carried_[2 * i], carried_[2 * i + 1] != 0);
+    forgetPing();
 }
 
 void Keeper::startProgram() {
@@ -324,7 +476,10 @@ void Keeper::startProgram() {
     }
     socket_ = pair[0];
     child_ = pid;
+    programPid_ = pid;
     sayHello();
+    // The program locks with the password this lock was taken with.
+    sendPassword();
     takeOverBy_ = Clock::now() + kTakeOverTime;
     std::fprintf(stderr, "ktvr-keeper: starting the program again into its lock screen\n");
 }
@@ -363,6 +518,8 @@ void Keeper::onKey(uint8_t keycode, bool press) {
 
 void Keeper::unlockFully(const char* how) {
     std::fprintf(stderr, "ktvr-keeper: %s; unlocked\n", how);
+    kept_.wipe();
+    forgetPing();
     cover_.hide();
     cover_.ungrab();
     xcb_flush(cover_.connection());

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "lock/LockLayout.h"
+#include "platform/LockKeeper.h"
 #include "ui/Led.h"
 #include "ui/Twips.h"
 #include "guard/Steps.h"
@@ -194,11 +195,22 @@ bool Stop1::Form_Load() {
     using namespace settings;
     // The stored password is read first: one that cannot be read would let
     // nothing, or an empty entry, open the lock.
-    StoredPassword = StoredPassword::read();
+    platform::LockKeeper* keeper = platform::LockKeeper::instance();
+    if (keeper && platform::LockKeeper::Relaunched()) {
+        // Started again into the lock the keeper keeps: it opens with the
+        // password it was taken with, as the keeper kept it, whatever the
+        // settings file holds now.
+        StoredPassword = StoredPassword::fromKept(keeper->keptPassword(2000));
+        if (StoredPassword.isDamaged()) keeper->refuse("the lock keeper handed over no stored password");
+    } else {
+        StoredPassword = StoredPassword::read();
+    }
     if (StoredPassword.isDamaged()) {
         TellPasswordUnusable(StoredPassword);
         return false;
     }
+    // The keeper keeps this password for the lock's whole length.
+    if (keeper) keeper->lockPassword(StoredPassword.shared());
     SecondsAllowed = SecondsFromText(ReadSetting(Xtimepass), kDefaultSeconds);
 
     // Cover every screen before the desktop is taken, so that nothing shows

@@ -22,6 +22,8 @@
 #include <memory>
 #include <utility>
 
+#include "core/StoredPassword.h"
+#include "core/Text.h"
 #include "keeper/Protocol.h"
 #include "platform/KeeperProcess.h"
 
@@ -68,7 +70,43 @@ bool LockKeeper::send(const char* text, int fd) {
 
 void LockKeeper::take(const char* message) {
     unsigned cover = 0, grab = 0;
-    if (std::sscanf(message, "hello %u %u", &cover, &grab) == 2) grabWindow_ = grab;
+    std::string_view stored;
+    if (std::sscanf(message, "hello %u %u", &cover, &grab) == 2) {
+        grabWindow_ = grab;
+    } else if (std::strcmp(message, "ping") == 0) {
+        send("pong");
+    } else if (keeper::PasswordInMessage(message, &stored)) {
+        std::u16string value = core::FromUtf8(stored);
+        auto password = std::make_shared<const core::StoredPassword>(core::StoredPassword::FromStoredValue(value));
+        core::Wipe(value);
+        if (!password->isDamaged()) password_ = std::move(password);
+    }
+}
+
+bool LockKeeper::sendPassword() {
+    if (!password_) return false;
+    std::string value = core::ToUtf8(password_->storedValue());
+    char message[keeper::kMaxMessage];
+    const bool sent = keeper::PasswordMessage(value, message, sizeof message) && send(message);
+    core::Wipe(value);
+    explicit_bzero(message, sizeof message);
+    return sent;
+}
+
+void LockKeeper::lockPassword(std::shared_ptr<const core::StoredPassword> stored) {
+    password_ = std::move(stored);
+    sendPassword();
+}
+
+std::shared_ptr<const core::StoredPassword> LockKeeper::keptPassword(int waitMs) {
+    // A value no lock is taken with is no answer: waited on past it.
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + std::chrono::milliseconds(waitMs);
+    while (!password_ && socket_ >= 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (left <= 0 || !await(keeper::kPasswordMessage, int(left))) break;
+    }
+    return password_;
 }
 
 bool LockKeeper::await(const char* answer, int ms) {
@@ -88,7 +126,9 @@ bool LockKeeper::await(const char* answer, int ms) {
         if (n < 0) continue;
         buffer[n] = '\0';
         take(buffer);
-        if (std::strncmp(buffer, answer, std::strlen(answer)) == 0) return true;
+        const bool answered = std::strncmp(buffer, answer, std::strlen(answer)) == 0;
+        explicit_bzero(buffer, sizeof buffer);  // it may have held the stored password
+        if (answered) return true;
     }
     return false;
 }
@@ -130,6 +170,7 @@ void LockKeeper::hold() {
 void LockKeeper::unlocked() {
     g_relaunched = false;  // the lock it was started for is over
     covered_ = false;
+    password_.reset();
     xConnection_ = -1;
     holding_ = false;
     if (send("unlocked") && !await("done", 1000)) closeKeeperDisplay();
@@ -180,6 +221,7 @@ void LockKeeper::watch() {
         if (got > 0) {
             buffer[got] = '\0';
             take(buffer);
+            explicit_bzero(buffer, sizeof buffer);  // it may have held the stored password
         } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
             replace();
         }
@@ -216,6 +258,7 @@ void LockKeeper::replace() {
     socket_ = fresh.socket;
     pid_ = fresh.pid;
     grabWindow_ = 0;
+    sendPassword();
     if (covered_) cover(base_, mask_);
     if (xConnection_ >= 0) locked(programGrab_, xConnection_);
     if (holding_) send("hold");

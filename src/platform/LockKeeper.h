@@ -5,7 +5,12 @@
 // It is started before Qt loads and lives as long as the program; should it
 // end, a new one is started at once and told what the lock is doing.
 #include <cstdint>
+#include <memory>
 #include <string>
+
+namespace core {
+class StoredPassword;
+}
 
 namespace platform {
 
@@ -19,6 +24,14 @@ public:
     static LockKeeper* instance();
     // This program was started by a keeper into a lock that must hold.
     static bool Relaunched();
+
+    // The stored password the lock about to be taken is taken with: the
+    // keeper keeps it for the whole lock (a new keeper is told it too).
+    void lockPassword(std::shared_ptr<const core::StoredPassword> stored);
+    // Started again into the lock the keeper holds: the stored password that
+    // lock was taken with, as the keeper kept it (waiting up to `waitMs` for
+    // it); nullptr when the keeper gave none.
+    std::shared_ptr<const core::StoredPassword> keptPassword(int waitMs);
 
     // Map the cover under the program's windows (those of X connection
     // BASE/MASK). Only once the program holds keyboard and pointer.
@@ -72,6 +85,10 @@ private:
     bool covered_ = false;
     std::uint32_t base_ = 0, mask_ = 0;
     int xConnection_ = -1;
+    // The stored password of the lock in force: told to a new keeper, or
+    // handed over by the keeper that started this program.
+    std::shared_ptr<const core::StoredPassword> password_;
+    bool sendPassword();
     void* notifier_ = nullptr;
 };
 

@@ -46,6 +46,12 @@ StoredPassword StoredPassword::fromStoredText(const QString& stored, bool report
     return p;
 }
 
+StoredPassword StoredPassword::fromKept(std::shared_ptr<const core::StoredPassword> kept) {
+    StoredPassword p;
+    if (kept) p.stored_ = std::move(kept);
+    return p;
+}
+
 void StoredPassword::report() const {
     using core::PasswordProblem;
     switch (problem()) {

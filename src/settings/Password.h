@@ -21,6 +21,8 @@ public:
     static StoredPassword read(bool reportFailure = false);
     // From the stored value alone, the file around it taken as sound.
     static StoredPassword fromStoredText(const QString& stored, bool reportFailure = false);
+    // One read before (by the lock keeper, say); damaged when there is none.
+    static StoredPassword fromKept(std::shared_ptr<const core::StoredPassword> kept);
 
     Form form() const;
     core::PasswordProblem problem() const { return stored_->problem(); }

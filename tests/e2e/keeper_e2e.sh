@@ -17,12 +17,14 @@ no_keys_reached_probe() { [ "$(grep -vc ready "$work/keys")" = 0 ]; }
 
 lock_gone_and_free() { gone "KTVR - Lock" && grabs_are free; }
 
-# A locked start, with a client's window on the screen before it.
-locked_program() {
+# A locked start, with a client's window on the screen before it; the stored
+# password HASH in place of the shipped one, when given.
+locked_program() {  # NAME [HASH]
   : >"$work/ktvr.log"  # each case reads its own log
   fresh_program "$1"
   set_setting Xchk1 True
   set_setting Xtimepass 30
+  [[ -n ${2:-} ]] && set_setting Xcryptpass "$2"
   : >"$work/keys"
   "$probe" calm "Calm" >"$work/calm" &
   calm_window=$!
@@ -162,37 +164,46 @@ given_up_on() {  # NAME: what made the program unable to come back
   check "$1: no program is running" [ -z "$(relaunched)" ]
 }
 
-locked_program damaged-hash
+# Another copy of the program takes the claim the moment the locked one
+# ends: the one started again finds a copy running, says so to the keeper
+# instead of showing its box, and ends. (A settings file damaged while locked
+# no longer does it: the program started again locks with the stored
+# password the keeper kept.)
+locked_program claim-held
 start_watch
 start_sampling
-# Changed on the disk while locked: the program that held the lock read it
-# before, the one started again cannot.
-set_setting Xcryptpass '$argon2id$garbage'
+claim=$(ls "$XDG_RUNTIME_DIR"/ktvr-"$(id -u)"-*.lock | head -1)
+# Held by flock itself (-o: not by the command it runs), waited for until free.
+flock -o "$claim" sleep 600 &
+claimer=$!
+pids+=($claimer)
+sleep 0.2
 kill -9 "$ktvr"
-given_up_on "damaged hash" 15
+given_up_on "claim held" 15
 # Told by the program itself on its way out, and by the keeper as it takes the
 # message (a refusal, not the time-out, is what gave the lock to the keeper).
 refusal_told() { grep -q -e "the program cannot lock" -e "the lock cannot be taken back" "$work/ktvr.log"; }
-check "damaged hash: the program started again said it cannot lock" refusal_told ||
+check "claim held: the program started again said it cannot lock" refusal_told ||
   tail -25 "$work/ktvr.log" | sed 's/^/  log: /'
 stop_sampling
-check "damaged hash: no box of the program's was ever shown" [ ! -s "$work/boxes" ]
-shot keeper_entry_damaged_hash
-check "damaged hash: the keeper listens to the session's Unlock" wait_for 5 keeper_listens
+check "claim held: no box of the program's was ever shown" [ ! -s "$work/boxes" ]
+shot keeper_entry_claim_held
+check "claim held: the keeper listens to the session's Unlock" wait_for 5 keeper_listens
 # An Unlock from anyone but the login manager: broadcast on the session's
 # path, and sent to the keeper's connection alone, which no match rule filters.
 gdbus emit --system --object-path $session --signal org.freedesktop.login1.Session.Unlock >/dev/null
 gdbus emit --system --dest "$(bus_name_of "$(keeper_of)")" --object-path $session \
   --signal org.freedesktop.login1.Session.Unlock >/dev/null
 # Given as long as the real Unlock gets to open it (below).
-check "damaged hash: an Unlock from another sender is ignored" eval '! wait_for 5 opened_by_keeper'
+check "claim held: an Unlock from another sender is ignored" eval '! wait_for 5 opened_by_keeper'
 stop_watch
-check "damaged hash: nothing got through" nothing_got_through
+check "claim held: nothing got through" nothing_got_through
 session_unlock
-check "damaged hash: the session's Unlock opens the keeper's lock" wait_for 5 opened_by_keeper
-check "damaged hash: the keeper says how it was opened" grep -q "the session was unlocked; unlocked" "$work/ktvr.log"
-check "damaged hash: LockedHint is false after it" wait_for 5 locked_hint false
-check "damaged hash: no key reached the other client" no_keys_reached_probe
+check "claim held: the session's Unlock opens the keeper's lock" wait_for 5 opened_by_keeper
+check "claim held: the keeper says how it was opened" grep -q "the session was unlocked; unlocked" "$work/ktvr.log"
+check "claim held: LockedHint is false after it" wait_for 5 locked_hint false
+check "claim held: no key reached the other client" no_keys_reached_probe
+kill $(pgrep -P "$claimer") "$claimer" 2>/dev/null
 end_program
 
 # A settings file of 40 MiB: the program started again either reads it and
@@ -270,11 +281,10 @@ end_program
 export XDG_SESSION_ID=c1
 
 # A password nobody knows (a stored hash changed by hand, though well formed)
-# while the program holds the lock: the session's Unlock opens it.
-locked_program unknown-password
-hash=$(setting Xcryptpass)
-set_setting Xcryptpass "${hash%????}AAAA"
-# The lock taken with the changed hash: the program is started again.
+# when the lock is taken: the program started again locks with it too, and
+# the session's Unlock opens its lock.
+hash=$(sed -n 's/^Xcryptpass=//p' "$dist/ktvr.ini" | tr -d '\r')
+locked_program unknown-password "${hash%????}AAAA"
 kill -9 "$ktvr"
 check "changed hash: the program comes back into its lock screen" wait_for 15 relaunched
 check "changed hash: and takes the lock back" wait_for 15 taken_back

@@ -1,5 +1,6 @@
 // The keeper's own password entry: what the keys typed come down to, and the
-// check on Enter against the settings file.
+// check on Enter against the stored password kept since the lock was taken,
+// whatever becomes of the settings file meanwhile.
 #include <gtest/gtest.h>
 
 #include <sodium.h>
@@ -8,14 +9,26 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "keeper/KeptPassword.h"
 #include "keeper/PasswordEntry.h"
+#include "keeper/Protocol.h"
 
+using keeper::KeptPassword;
 using keeper::PasswordEntry;
 using Result = PasswordEntry::Result;
 
 namespace {
+
+// A quick hash of `password`, as stored.
+std::string QuickHash(const std::string& password) {
+    EXPECT_EQ(sodium_init() >= 0, true);
+    char hash[crypto_pwhash_STRBYTES];
+    EXPECT_EQ(crypto_pwhash_str(hash, password.data(), password.size(), 1, crypto_pwhash_MEMLIMIT_MIN), 0);
+    return hash;
+}
 
 // A settings file holding a quick hash of `password`.
 class SettingsFile {
@@ -24,21 +37,28 @@ public:
         char dir[] = "/tmp/ktvr-entry-XXXXXX";
         folder_ = mkdtemp(dir);
         path_ = folder_ + "/ktvr.ini";
-        EXPECT_EQ(sodium_init() >= 0, true);
-        char hash[crypto_pwhash_STRBYTES];
-        EXPECT_EQ(crypto_pwhash_str(hash, password.data(), password.size(), 1, crypto_pwhash_MEMLIMIT_MIN), 0);
-        FILE* f = std::fopen(path_.c_str(), "w");
-        std::fprintf(f, "[KTVR]\r\nXcryptpass=%s\r\n", hash);
-        std::fclose(f);
+        write("[KTVR]\r\nXcryptpass=" + QuickHash(password) + "\r\n");
     }
     ~SettingsFile() {
         ::unlink(path_.c_str());
+        ::rmdir(path_.c_str());
         ::rmdir(folder_.c_str());
     }
     const char* path() const { return path_.c_str(); }
+    void write(const std::string& text) const {
+        FILE* f = std::fopen(path_.c_str(), "w");
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+    }
 
 private:
     std::string folder_, path_;
+};
+
+// The password a lock was taken with, kept as the keeper keeps it.
+struct Kept {
+    explicit Kept(const SettingsFile& settings) { EXPECT_TRUE(password.keepFromFile(settings.path())); }
+    KeptPassword password;
 };
 
 // One step of typing: a character (UTF-8), "<" for Backspace, "!" for Enter.
@@ -58,7 +78,8 @@ class KeeperEntry : public ::testing::TestWithParam<Case> {};
 
 TEST_P(KeeperEntry, TypedTextIsCheckedOnEnter) {
     const SettingsFile settings("päss€");
-    PasswordEntry entry(settings.path());
+    const Kept kept(settings);
+    PasswordEntry entry(kept.password);
     Result result = Result::None;
     for (const std::string& step : GetParam().steps) result = Step(entry, step);
     EXPECT_EQ(result, GetParam().last);
@@ -83,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(KeeperEntryLimits, TextBeyondTheBufferIsNotTaken) {
     const SettingsFile settings("x");
-    PasswordEntry entry(settings.path());
+    const Kept kept(settings);
+    PasswordEntry entry(kept.password);
     std::size_t taken = 0;
     for (std::size_t i = 0; i < PasswordEntry::kCapacity + 10; ++i)
         if (entry.type("€", 3) == Result::Typed) ++taken;
@@ -92,15 +114,105 @@ TEST(KeeperEntryLimits, TextBeyondTheBufferIsNotTaken) {
 }
 
 TEST(KeeperEntryLimits, UnreadableSettingsAcceptNothing) {
-    // A folder where the file should be: it cannot be read, so no text,
-    // not even the empty one, opens the lock.
+    // A folder where the file should be: it cannot be read, nothing is
+    // kept, and no text, not even the empty one, opens the lock.
     char dir[] = "/tmp/ktvr-entry-XXXXXX";
     const std::string folder = mkdtemp(dir);
-    PasswordEntry entry(folder.c_str());
+    KeptPassword kept;
+    EXPECT_FALSE(kept.keepFromFile(folder.c_str()));
+    PasswordEntry entry(kept);
     EXPECT_EQ(entry.enter(), Result::Wrong);
     entry.type("a", 1);
     EXPECT_EQ(entry.enter(), Result::Wrong);
     ::rmdir(folder.c_str());
+}
+
+// What a same-user process can do to the settings file while locked: none
+// of it changes the password that opens the lock.
+struct FileChange {
+    const char* name;
+    void (*change)(const SettingsFile&);
+};
+
+class KeptWhileLocked : public ::testing::TestWithParam<FileChange> {};
+
+TEST_P(KeptWhileLocked, FileChangedAfterTheLockOpensWithTheOldPasswordOnly) {
+    const SettingsFile settings("old");
+    const Kept kept(settings);
+    GetParam().change(settings);
+    PasswordEntry entry(kept.password);
+    EXPECT_EQ(entry.enter(), Result::Wrong) << "a bare Enter";
+    entry.type("new", 3);
+    EXPECT_EQ(entry.enter(), Result::Wrong) << "the file's new password";
+    entry.type("old", 3);
+    EXPECT_EQ(entry.enter(), Result::Right) << "the password the lock was taken with";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, KeptWhileLocked,
+    ::testing::Values(FileChange{"emptied", [](const SettingsFile& f) { f.write(""); }},
+                      FileChange{"no_password", [](const SettingsFile& f) { f.write("[KTVR]\nXcryptpass=\n"); }},
+                      FileChange{"new_password",
+                                 [](const SettingsFile& f) { f.write("[KTVR]\nXcryptpass=" + QuickHash("new") + "\n"); }},
+                      FileChange{"deleted", [](const SettingsFile& f) { ::unlink(f.path()); }},
+                      // Unreadable even to root: a folder in its place.
+                      FileChange{"unreadable",
+                                 [](const SettingsFile& f) {
+                                     ::unlink(f.path());
+                                     ::mkdir(f.path(), 0700);
+                                 }}),
+    [](const ::testing::TestParamInfo<FileChange>& info) { return std::string(info.param.name); });
+
+TEST(KeptPassword, NoPasswordChosenIsKeptToo) {
+    // The owner chose none when the lock was taken: the empty entry opens
+    // it, and a password set in the file meanwhile does not.
+    const SettingsFile settings("x");
+    settings.write("[KTVR]\nXcryptpass=\n");
+    const Kept kept(settings);
+    settings.write("[KTVR]\nXcryptpass=" + QuickHash("new") + "\n");
+    PasswordEntry entry(kept.password);
+    entry.type("new", 3);
+    EXPECT_EQ(entry.enter(), Result::Wrong);
+    EXPECT_EQ(entry.enter(), Result::Right);
+}
+
+TEST(KeptPassword, TheOldEncodingIsKeptAsStored) {
+    // "ab" in the old encoding: 'b' (98) and 'a' (97) as c * 2 + 3, reversed.
+    KeptPassword kept;
+    ASSERT_TRUE(kept.keep("\xc3\x87\xc3\x85"));  // U+00C7 U+00C5
+    PasswordEntry entry(kept);
+    entry.type("ab", 2);
+    EXPECT_EQ(entry.enter(), Result::Right);
+}
+
+TEST(KeptPassword, NothingUnusableIsKeptAndAWipeEndsIt) {
+    KeptPassword kept;
+    ASSERT_TRUE(kept.keep(QuickHash("pw")));
+    // A damaged value replaces nothing with something: what was kept goes.
+    EXPECT_FALSE(kept.keep("$argon2id$not-a-hash"));
+    EXPECT_FALSE(kept.held());
+    PasswordEntry entry(kept);
+    EXPECT_EQ(entry.enter(), Result::Wrong);
+    ASSERT_TRUE(kept.keep(QuickHash("pw")));
+    kept.wipe();
+    EXPECT_EQ(entry.enter(), Result::Wrong) << "the empty text after a wipe";
+    entry.type("pw", 2);
+    EXPECT_EQ(entry.enter(), Result::Wrong);
+}
+
+TEST(KeeperProtocol, PasswordMessageCarriesTheStoredValueWhole) {
+    for (const std::string& value : {std::string(), QuickHash("pw"), std::string(254 * 3, 'x')}) {
+        char message[keeper::kMaxMessage];
+        const std::size_t size = keeper::PasswordMessage(value, message, sizeof message);
+        ASSERT_GT(size, 0u) << value.size();
+        std::string_view back;
+        ASSERT_TRUE(keeper::PasswordInMessage(std::string_view(message, size), &back));
+        EXPECT_EQ(back, value);
+    }
+    std::string_view back;
+    EXPECT_FALSE(keeper::PasswordInMessage("pong", &back));
+    char small[16];
+    EXPECT_EQ(keeper::PasswordMessage("0123456789", small, sizeof small), 0u) << "too long for the buffer";
 }
 
 }  // namespace
