@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <pthread.h>
+
 #include <csignal>
 #include <new>
 
@@ -104,6 +106,27 @@ TEST_F(CrashGuard, AfterAnInnerStepFailedTheOuterStepTakesItsOwnFault) {
     }));
     EXPECT_TRUE(afterInner);
     EXPECT_EQ(guard::Err().Description, QStringLiteral("Integer Divide By Zero"));
+}
+
+TEST_F(CrashGuard, SignalsTheSkippedCodeBlockedAreDeliverableAgain) {
+    auto blocked = [](int signal) {
+        sigset_t mask;
+        pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+        return sigismember(&mask, signal) == 1;
+    };
+    ASSERT_FALSE(blocked(SIGUSR2));
+    // Blocked, then a fault before the code that would unblock it: twice, so
+    // that the second step's start finds the mask as the first one left it.
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_FALSE(guard::Step([] {
+            sigset_t usr2;
+            sigemptyset(&usr2);
+            sigaddset(&usr2, SIGUSR2);
+            pthread_sigmask(SIG_BLOCK, &usr2, nullptr);
+            WriteThroughNull();
+        }));
+        EXPECT_FALSE(blocked(SIGUSR2)) << "round " << round;
+    }
 }
 
 TEST_F(CrashGuard, AStepInsideABarrierTakesItsFault) {
