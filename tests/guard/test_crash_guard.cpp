@@ -10,6 +10,7 @@
 #include <pthread.h>
 
 #include <csignal>
+#include <cstdint>
 #include <new>
 
 #include "QtPrinters.h"
@@ -32,11 +33,15 @@ namespace {
     volatile int result = one / zero;
     (void)result;
 }
+// Endless on purpose: it ends in the fault.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winfinite-recursion"
 int Recurse(int depth) {
     volatile char frame[1024];
     frame[0] = char(depth);
     return Recurse(depth + 1) + frame[0];
 }
+#pragma GCC diagnostic pop
 void OverflowTheStack() {
     volatile int result = Recurse(0);
     (void)result;
@@ -202,6 +207,11 @@ TEST(ExceptionName, EveryCodeOfTheTableAndUnknownCodes) {
             << std::hex << code;
 }
 
+// An address `bytes` under `p`, outside any object: only compared, never used.
+const void* below(const char* p, std::uintptr_t bytes) {
+    return reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) - bytes);
+}
+
 TEST(FaultCode, SignalsMapToTheCodesWindowsGives) {
     char stack[4096];
     const char* low = stack + 2048;
@@ -212,7 +222,7 @@ TEST(FaultCode, SignalsMapToTheCodesWindowsGives) {
     };
     const Case cases[] = {
         {SIGSEGV, SEGV_MAPERR, nullptr, 0xC0000005},
-        {SIGSEGV, SEGV_ACCERR, low - 1024 * 1024 - 4096, 0xC0000005},  // far below the stack
+        {SIGSEGV, SEGV_ACCERR, below(low, 1024 * 1024 + 4096), 0xC0000005},  // far below the stack
         {SIGSEGV, SEGV_MAPERR, low - 8, 0xC00000FD},                    // just under it
         {SIGSEGV, SEGV_ACCERR, low + 100, 0xC00000FD},                  // its last page
         {SIGBUS, BUS_ADRALN, nullptr, 0x80000002},
