@@ -134,6 +134,13 @@ TEST_F(CrashGuard, SignalsTheSkippedCodeBlockedAreDeliverableAgain) {
     }
 }
 
+TEST_F(CrashGuard, APlainFunctionIsAStepLikeALambda) {
+    const std::optional<guard::RuntimeError> error = guard::Try(DivideByZero);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->Description, QStringLiteral("Integer Divide By Zero"));
+    EXPECT_FALSE(guard::Try(+[] {}).has_value());
+}
+
 TEST_F(CrashGuard, AStepInsideABarrierTakesItsFault) {
     bool inner = false;
     EXPECT_TRUE(guard::Step([&] {
