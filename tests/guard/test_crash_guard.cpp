@@ -220,7 +220,7 @@ const void* below(const char* p, std::uintptr_t bytes) {
 }
 
 TEST(FaultCode, SignalsMapToTheCodesWindowsGives) {
-    char stack[4096];
+    char stack[4096] = {};  // only its addresses are used
     const char* low = stack + 2048;
     struct Case {
         int signal, siCode;
