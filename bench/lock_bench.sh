@@ -6,7 +6,8 @@
 # lock, and the program's peak memory while locked; beside i3lock in the same
 # run, a locked start's exec to grab; the lock keeper: from killing the
 # program while locked to the keeper's grab, and the resident memory of
-# program and keeper while locked.
+# program and keeper while locked; the cost of one event handed to a handler
+# (time, heap allocations and signal-mask system calls per event).
 # Usage: bench/lock_bench.sh [BUILD_DIR] [RUNS]
 set -u
 build=$(cd "${1:-build}" && pwd)
@@ -153,6 +154,20 @@ for _ in $(seq 3); do
   stop $pid
 done
 
+# The application object's cost per event: a million events sent to an
+# object that does nothing, and the signal-mask calls of 100000 under strace.
+notify_ns= notify_allocs= notify_masks=
+if [[ -x $build/bench/notify_bench ]]; then
+  notify=$(QT_QPA_PLATFORM=offscreen "$build/bench/notify_bench" 1000000 2>/dev/null)
+  notify_ns=$(sed -n 's/.* ns_per_event=\([0-9.]*\).*/\1/p' <<<"$notify")
+  notify_allocs=$(sed -n 's/.*allocations_per_event=\([0-9.]*\).*/\1/p' <<<"$notify")
+  if command -v strace >/dev/null; then
+    QT_QPA_PLATFORM=offscreen strace -f -c -e trace=rt_sigprocmask -o "$work/strace" \
+      "$build/bench/notify_bench" 100000 >/dev/null 2>&1
+    notify_masks=$(awk '$NF == "rt_sigprocmask" {n = $4} END {printf "%.3f", n / 100000}' "$work/strace")
+  fi
+fi
+
 printf '%-52s %8s\n' "measure (median)" "value"
 printf '%-52s %8s ms\n' "start to main window shown" "$(printf '%s\n' "${start[@]}" | median)"
 printf '%-52s %8s ms\n' "\"Lock\" to keyboard and pointer grab (second client)" "$(printf '%s\n' "${lock[@]}" | median)"
@@ -174,3 +189,8 @@ printf '%-52s %8s ms\n' "program CPU per 20 s, locked and idle" "$(printf '%s\n'
 printf '%-52s %8s ms\n' "X server CPU per 20 s, locked and idle" "$(printf '%s\n' "${xcpu[@]}" | median)"
 printf '%-52s %8s /s\n' "program context switches (wakeups), locked and idle" "$(printf '%s\n' "${cs[@]}" | median)"
 printf '%-52s %8s MiB\n' "program peak memory while locked (after a check)" "$(printf '%s\n' "${peak[@]}" | median)"
+if [[ -n $notify_ns ]]; then
+  printf '%-52s %8s ns\n' "one event through the application object" "$notify_ns"
+  printf '%-52s %8s\n' "  heap allocations per event" "$notify_allocs"
+  [[ -n $notify_masks ]] && printf '%-52s %8s\n' "  signal-mask system calls per event" "$notify_masks"
+fi

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds KTVR into build/; the program folder is build/dist/.
+# Configures and builds KTVR into build/ (CMakePresets.json's "default"); the
+# program folder is build/dist/. Arguments are passed to the configure step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build build -j2
+cmake --preset default "$@" >/dev/null
+cmake --build --preset default

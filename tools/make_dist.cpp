@@ -1,6 +1,7 @@
 // Writes the files the program folder is installed with: ktvr.ini holding the
 // initial password (as a salted hash) and the seconds allowed to type it,
-// unless the folder has one already, and ok.wav, a short chime made here. Usage: make_dist FOLDER [INITIAL_PASSWORD]
+// unless the folder has one already, and ok.wav, a short chime made here.
+// Both are the same bytes at every build. Usage: make_dist FOLDER [INITIAL_PASSWORD]
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -8,11 +9,20 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/StoredPassword.h"
 #include "platform/ProgramFolder.h"
 #include "settings/Password.h"
 #include "settings/Settings.h"
 
 namespace {
+
+// The salt of the initial password's hash in the installed ktvr.ini: fixed,
+// so that every build of the same source writes the same file (a fresh salt
+// made each package differ). The initial password is public (the README and
+// the password window's help name it) and is to be changed at once; the
+// password a user sets is hashed with a fresh salt as always.
+constexpr char kInitialPasswordSalt[] = "KTVR initial pwd";
+static_assert(sizeof kInitialPasswordSalt - 1 == core::kHashSaltBytes);
 
 void put16(QByteArray& b, int v) {
     b.append(char(v & 0xFF));
@@ -72,10 +82,19 @@ int main(int argc, char* argv[]) {
             std::fprintf(stderr, "make_dist: cannot touch %s\n", qPrintable(ini.fileName()));
             return 1;
         }
-    } else if (settings::StorePassword(password) != settings::StoreResult::Stored ||
-               !settings::WriteSetting(settings::Xtimepass, QStringLiteral("30"))) {
-        std::fprintf(stderr, "make_dist: cannot write %s\n", qPrintable(ini.fileName()));
-        return 1;
+    } else {
+        if (settings::CheckStorable(password) != settings::StoreResult::Stored) {
+            std::fprintf(stderr, "make_dist: the initial password cannot be stored\n");
+            return 1;
+        }
+        const QByteArray utf8 = password.toUtf8();
+        const std::string hash = core::HashPasswordWithSalt(std::string_view(utf8.constData(), std::size_t(utf8.size())),
+                                                            kInitialPasswordSalt);
+        if (hash.empty() || !settings::WriteSetting(settings::Xcryptpass, QString::fromStdString(hash)) ||
+            !settings::WriteSetting(settings::Xtimepass, QStringLiteral("30"))) {
+            std::fprintf(stderr, "make_dist: cannot write %s\n", qPrintable(ini.fileName()));
+            return 1;
+        }
     }
     QFile wav(QDir(folder).filePath(QStringLiteral("ok.wav")));
     if (!wav.open(QIODevice::WriteOnly) || wav.write(chime()) < 0) {

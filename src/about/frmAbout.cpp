@@ -18,6 +18,7 @@
 #include "guard/Steps.h"
 #include "platform/MessageBox.h"
 #include "platform/Shell.h"
+#include "ktvr/Version.h"
 
 namespace about {
 
@@ -70,7 +71,7 @@ frmAbout::frmAbout(QWidget* owner) : QDialog(owner) {
     Label6 = new QLabel(QStringLiteral("Version"), this);
     place(Label6, 780, 1140, 840, 285);
     Label6->setFont(tahoma(9.75, true));
-    Label3 = new QLabel(QStringLiteral("1.1"), this);
+    Label3 = new QLabel(QString::fromLatin1(ktvr::kVersion), this);
     place(Label3, 1620, 1140, 480, 285);
     Label3->setFont(tahoma(9.75, true));
     Label5 = new QLabel(QStringLiteral("Build #1200"), this);

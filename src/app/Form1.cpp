@@ -37,6 +37,7 @@
 #include "options/OptionsState.h"
 #include "settings/Password.h"
 #include "settings/Settings.h"
+#include "ktvr/Version.h"
 
 namespace app {
 
@@ -49,7 +50,7 @@ Form1* g_instance = nullptr;
 // could not, and the event loop turns meanwhile.
 bool g_startingLock = false;
 
-const QString kTrayTip = QStringLiteral("KV System Lock v1.1");
+const QString kTrayTip = QStringLiteral("KV System Lock v") + QLatin1String(ktvr::kVersion);
 }  // namespace
 
 Form1* Form1::instance() { return g_instance; }

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "app/Launch.h"
+#include "ktvr/Version.h"
 #include "keeper/Protocol.h"
 #include "core/FilesPlace.h"
 #include "core/StoredPassword.h"
@@ -128,7 +129,7 @@ int main(int argc, char* argv[]) {
             std::fputs(kUsage, stdout);
             return 0;
         } else if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("KTVR (ktvr) %s\n", KTVR_VERSION);
+            std::printf("KTVR (ktvr) %s\n", ktvr::kVersion);
             return 0;
         } else {
             std::fprintf(stderr, "ktvr: unknown option '%s' (ktvr --help lists the options)\n", argv[i]);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <utility>
 
 #include "core/ProfileFile.h"
@@ -190,6 +191,33 @@ std::string HashPassword(std::string_view password) {
     if (!SodiumReady()) return {};
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, password.data(), password.size(), kHashPasses, kHashMemoryBytes) != 0) return {};
+    return out;
+}
+
+std::string HashPasswordWithSalt(std::string_view password, std::string_view salt) {
+    static_assert(kHashSaltBytes == crypto_pwhash_SALTBYTES);
+    static_assert(kHashMemoryBytes % 1024 == 0);
+    if (!SodiumReady() || salt.size() != kHashSaltBytes) return {};
+    unsigned char hash[32];
+    if (crypto_pwhash(hash, sizeof hash, password.data(), password.size(),
+                      reinterpret_cast<const unsigned char*>(salt.data()), kHashPasses, kHashMemoryBytes,
+                      crypto_pwhash_ALG_ARGON2ID13) != 0)
+        return {};
+    // Written as crypto_pwhash_str writes its own: the parameters, then salt
+    // and hash in unpadded Base64.
+    auto base64 = [](const unsigned char* bytes, std::size_t size) {
+        const int variant = sodium_base64_VARIANT_ORIGINAL_NO_PADDING;
+        std::string out(sodium_base64_ENCODED_LEN(size, variant), '\0');
+        sodium_bin2base64(out.data(), out.size(), bytes, size, variant);
+        out.resize(std::char_traits<char>::length(out.c_str()));
+        return out;
+    };
+    std::string out = "$argon2id$v=19$m=" + std::to_string(kHashMemoryBytes / 1024) +
+                      ",t=" + std::to_string(kHashPasses) + ",p=1$";
+    out += base64(reinterpret_cast<const unsigned char*>(salt.data()), salt.size());
+    out += '$';
+    out += base64(hash, sizeof hash);
+    sodium_memzero(hash, sizeof hash);
     return out;
 }
 

@@ -20,7 +20,7 @@ void Raise(int number, const QString& source, const QString& description) {
     throw RuntimeErrorException(RuntimeError{number, source, description});
 }
 
-std::optional<RuntimeError> Try(const std::function<void()>& step) {
+std::optional<RuntimeError> Try(core::FunctionRef<void()> step) {
     std::optional<RuntimeError> error;
     auto fromException = [&error] {
         try {

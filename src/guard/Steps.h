@@ -13,6 +13,8 @@
 #include <functional>
 #include <optional>
 
+#include "core/FunctionRef.h"
+
 namespace guard {
 
 struct RuntimeError {
@@ -37,8 +39,9 @@ private:
 
 // Runs `step`; a run-time error or a processor fault inside it ends the step
 // and is returned. Other C++ exceptions become run-time errors too (7 "Out of
-// memory" for an allocation failure, 51 "Internal error" for the rest).
-std::optional<RuntimeError> Try(const std::function<void()>& step);
+// memory" for an allocation failure, 51 "Internal error" for the rest). Runs
+// for every event: neither copies nor allocates.
+std::optional<RuntimeError> Try(core::FunctionRef<void()> step);
 
 // One step of a handler that skips failing steps. True when it ran through.
 bool Step(const std::function<void()>& step);

@@ -27,6 +27,12 @@ struct CatchFrame {
 
 thread_local CatchFrame* volatile t_innermost = nullptr;
 thread_local volatile int t_barriers = 0;
+// The signal mask this thread's steps run with, read at its first step. The
+// program changes no mask of its own, and what Qt or a library blocks for a
+// while it unblocks before it returns: every step of a thread starts with
+// this mask, so it need not be saved again at each one.
+thread_local sigset_t t_stepMask;
+thread_local bool t_stepMaskKnown = false;
 // The stack of the thread that set the filter (the user-interface thread),
 // to tell a stack overflow from any other bad access.
 thread_local const char* t_stackLow = nullptr;
@@ -142,15 +148,21 @@ TopLevelExceptionFilter SetUnhandledExceptionFilter(TopLevelExceptionFilter filt
 
 TopLevelExceptionFilter CurrentExceptionFilter() { return g_filter.load(); }
 
-std::optional<EXCEPTION_RECORD> RunCatchingFaults(const std::function<void()>& body) {
+std::optional<EXCEPTION_RECORD> RunCatchingFaults(core::FunctionRef<void()> body) {
+    if (!t_stepMaskKnown) {
+        ::pthread_sigmask(SIG_BLOCK, nullptr, &t_stepMask);
+        t_stepMaskKnown = true;
+    }
     CatchFrame frame;
     frame.outer = t_innermost;
     frame.barrier = t_barriers;
     frame.code = 0;
-    // The signal mask is saved with the place, so that signals the skipped
-    // code had blocked are deliverable again after a jump back.
-    if (sigsetjmp(frame.env, 1) != 0) {
+    // The place is saved without the signal mask (that would be a system
+    // call for every event); after a jump back the step's mask is set again,
+    // so that signals the skipped code had blocked are deliverable again.
+    if (sigsetjmp(frame.env, 0) != 0) {
         std::atomic_signal_fence(std::memory_order_seq_cst);
+        ::pthread_sigmask(SIG_SETMASK, &t_stepMask, nullptr);
         t_innermost = frame.outer;
         EXCEPTION_RECORD record;
         record.ExceptionCode = frame.code;

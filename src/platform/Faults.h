@@ -9,8 +9,9 @@
 // no filter set, gets the system's default handling (the process dies with
 // its signal).
 #include <cstdint>
-#include <functional>
 #include <optional>
+
+#include "core/FunctionRef.h"
 
 namespace platform {
 
@@ -34,8 +35,12 @@ TopLevelExceptionFilter CurrentExceptionFilter();
 
 // Runs `body`. A fault inside it, while a filter is set, ends `body` where it
 // happened (nothing after it runs, destructors of the skipped frames
-// included) and its record is returned; otherwise nothing is returned.
-std::optional<EXCEPTION_RECORD> RunCatchingFaults(const std::function<void()>& body);
+// included) and its record is returned; otherwise nothing is returned. After
+// a fault the thread's signal mask is the one its steps run with (signals
+// the skipped code had blocked are deliverable again). Every event passes
+// through here: nothing is allocated, and no system call is made once the
+// thread's first call has read its mask.
+std::optional<EXCEPTION_RECORD> RunCatchingFaults(core::FunctionRef<void()> body);
 
 // While one exists, a fault is taken only by a RunCatchingFaults call made
 // after it: none made before may take it, since going back there would leave

@@ -6,10 +6,6 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-#ifdef Q_OS_WIN
-#include "platform/WinIniStartupList.h"
-#endif
-
 namespace platform {
 namespace {
 
@@ -106,11 +102,7 @@ StartupList* g_list = nullptr;
 }
 
 StartupList& startupList() {
-#ifdef Q_OS_WIN
-    static WinIniStartupList real;
-#else
     static XdgAutostart real;
-#endif
     return g_list ? *g_list : real;
 }
 

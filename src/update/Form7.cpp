@@ -9,7 +9,6 @@
 #include <QUrl>
 #include <cstdlib>
 
-#include "about/frmAbout.h"
 #include "ui/HeaderBand.h"
 #include "app/OpenDocument.h"
 #include "app/SoundCue.h"
@@ -19,6 +18,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Timer.h"
 #include "platform/UrlFetch.h"
+#include "ktvr/Version.h"
 
 namespace update {
 
@@ -168,10 +168,7 @@ QString Form7::OpenURL(const QString& address) {
 }
 
 void Form7::Form_Load() {
-    Step([this] {
-        about::frmAbout about;
-        Label3->setText(about.Label3->text());
-    });
+    Step([this] { Label3->setText(QString::fromLatin1(ktvr::kVersion)); });
 }
 
 void Form7::Command1_Click() {

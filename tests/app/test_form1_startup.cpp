@@ -69,7 +69,9 @@ TEST_P(StartupBootMode, WarnsAboutRescueBootAndGoesOn) {
                                                        "that you close KTVR and restart your machine.")}
                           : QStringList{};
     EXPECT_EQ(boxes.prompts(), expected);
-    if (GetParam().warned) EXPECT_EQ(boxes.shown[0].style, 0);
+    if (GetParam().warned) {
+        EXPECT_EQ(boxes.shown[0].style, 0);
+    }
     EXPECT_TRUE(f.isVisible());
     EXPECT_EQ(tray.calls.size(), 2);
 }

@@ -149,7 +149,9 @@ TEST_F(FilesPlaceTest, ALinkUnderTheSettingsNameIsNotFollowed) {
         core::ChooseFilesPlace(program, config);
         EXPECT_TRUE(S_ISLNK([&] { struct stat st {}; ::lstat(userFile().c_str(), &st); return st.st_mode; }()));
         EXPECT_EQ(Exists(target), !dangling) << "nothing is written through the link";
-        if (!dangling) EXPECT_EQ(Read(target), "theirs");
+        if (!dangling) {
+            EXPECT_EQ(Read(target), "theirs");
+        }
     }
 }
 

@@ -350,6 +350,23 @@ TEST(StoredHashCost, IsBoundedAsMemoryTimesPasses) {
     }
 }
 
+// The installed settings file's hash, from a fixed salt: the same text at
+// every build, a hash like any other, and matched by its password alone.
+TEST(FixedSaltHash, IsTheSameEachTimeAndAnOrdinaryStoredHash) {
+    const std::string salt = "0123456789abcdef";
+    const std::string hash = core::HashPasswordWithSalt("marigold", salt);
+    EXPECT_EQ(core::HashPasswordWithSalt("marigold", salt), hash);
+    EXPECT_NE(core::HashPasswordWithSalt("marigold", "0123456789abcdeF"), hash);
+    EXPECT_NE(core::HashPassword("marigold"), hash);  // a fresh salt each time there
+    EXPECT_EQ(hash.rfind("$argon2id$v=19$m=3072,t=24,p=1$MDEyMzQ1Njc4OWFiY2RlZg$", 0), 0u) << hash;
+    const core::StoredPassword stored = core::StoredPassword::FromStoredValue(core::FromUtf8(hash));
+    EXPECT_STREQ(Name(stored.form()), Name(PasswordForm::Hash));
+    EXPECT_TRUE(core::PasswordMatches(stored, "marigold"));
+    EXPECT_FALSE(core::PasswordMatches(stored, "marigolD"));
+    for (const char* wrong : {"", "0123456789abcde", "0123456789abcdef0"})
+        EXPECT_EQ(core::HashPasswordWithSalt("marigold", wrong), std::string()) << wrong;
+}
+
 // Setting a password is the way out of a damaged file: the file it leaves reads.
 TEST_F(TempFolder, ADamagedFileIsMovedAsideBeforeANewPasswordIsStored) {
     const std::string hash = HashOf("tulip", 1);

@@ -12,9 +12,8 @@ build="$root/build-fuzz"
 runs="$build/fuzz-runs"
 targets=(fuzz_profile_file fuzz_crypt_string fuzz_stored_password fuzz_numbers)
 
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKTVR_BUILD_TESTS=OFF -DKTVR_BUILD_FUZZERS=ON >/dev/null
-cmake --build "$build" -j2 --target fuzzers
+# The "fuzz" preset of CMakePresets.json: clang, into build-fuzz/.
+(cd "$root" && cmake --preset fuzz >/dev/null && cmake --build --preset fuzz)
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"

@@ -7,7 +7,10 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <pthread.h>
+
 #include <csignal>
+#include <cstdint>
 #include <new>
 
 #include "QtPrinters.h"
@@ -30,11 +33,15 @@ namespace {
     volatile int result = one / zero;
     (void)result;
 }
+// Endless on purpose: it ends in the fault.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winfinite-recursion"
 int Recurse(int depth) {
     volatile char frame[1024];
     frame[0] = char(depth);
     return Recurse(depth + 1) + frame[0];
 }
+#pragma GCC diagnostic pop
 void OverflowTheStack() {
     volatile int result = Recurse(0);
     (void)result;
@@ -104,6 +111,34 @@ TEST_F(CrashGuard, AfterAnInnerStepFailedTheOuterStepTakesItsOwnFault) {
     }));
     EXPECT_TRUE(afterInner);
     EXPECT_EQ(guard::Err().Description, QStringLiteral("Integer Divide By Zero"));
+}
+
+TEST_F(CrashGuard, SignalsTheSkippedCodeBlockedAreDeliverableAgain) {
+    auto blocked = [](int signal) {
+        sigset_t mask;
+        pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+        return sigismember(&mask, signal) == 1;
+    };
+    ASSERT_FALSE(blocked(SIGUSR2));
+    // Blocked, then a fault before the code that would unblock it: twice, so
+    // that the second step's start finds the mask as the first one left it.
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_FALSE(guard::Step([] {
+            sigset_t usr2;
+            sigemptyset(&usr2);
+            sigaddset(&usr2, SIGUSR2);
+            pthread_sigmask(SIG_BLOCK, &usr2, nullptr);
+            WriteThroughNull();
+        }));
+        EXPECT_FALSE(blocked(SIGUSR2)) << "round " << round;
+    }
+}
+
+TEST_F(CrashGuard, APlainFunctionIsAStepLikeALambda) {
+    const std::optional<guard::RuntimeError> error = guard::Try(DivideByZero);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->Description, QStringLiteral("Integer Divide By Zero"));
+    EXPECT_FALSE(guard::Try(+[] {}).has_value());
 }
 
 TEST_F(CrashGuard, AStepInsideABarrierTakesItsFault) {
@@ -179,8 +214,13 @@ TEST(ExceptionName, EveryCodeOfTheTableAndUnknownCodes) {
             << std::hex << code;
 }
 
+// An address `bytes` under `p`, outside any object: only compared, never used.
+const void* below(const char* p, std::uintptr_t bytes) {
+    return reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) - bytes);
+}
+
 TEST(FaultCode, SignalsMapToTheCodesWindowsGives) {
-    char stack[4096];
+    char stack[4096] = {};  // only its addresses are used
     const char* low = stack + 2048;
     struct Case {
         int signal, siCode;
@@ -189,7 +229,7 @@ TEST(FaultCode, SignalsMapToTheCodesWindowsGives) {
     };
     const Case cases[] = {
         {SIGSEGV, SEGV_MAPERR, nullptr, 0xC0000005},
-        {SIGSEGV, SEGV_ACCERR, low - 1024 * 1024 - 4096, 0xC0000005},  // far below the stack
+        {SIGSEGV, SEGV_ACCERR, below(low, 1024 * 1024 + 4096), 0xC0000005},  // far below the stack
         {SIGSEGV, SEGV_MAPERR, low - 8, 0xC00000FD},                    // just under it
         {SIGSEGV, SEGV_ACCERR, low + 100, 0xC00000FD},                  // its last page
         {SIGBUS, BUS_ADRALN, nullptr, 0x80000002},

@@ -53,7 +53,9 @@ TEST_P(KeeperReturns, ChoosesBetweenStartingAgainAndThePassword) {
     EXPECT_EQ(last, c.last);
     EXPECT_EQ(policy.gaveUp(), c.gaveUp);
     // Given up on, the program is never on its way back.
-    if (c.gaveUp) EXPECT_FALSE(policy.returning());
+    if (c.gaveUp) {
+        EXPECT_FALSE(policy.returning());
+    }
 }
 
 const Case kCases[] = {

@@ -456,7 +456,9 @@ TEST_P(SmallMonitor, EveryTextStaysWholeAndApart) {
     const QList<QWidget*> bands = {s->Label3, s->Label5, s->Shape1, s->Shape2};
     for (QWidget* a : controls) {
         for (QWidget* b : controls)
-            if (a != b) EXPECT_FALSE(a->geometry().intersects(b->geometry()));
+            if (a != b) {
+                EXPECT_FALSE(a->geometry().intersects(b->geometry()));
+            }
         for (QWidget* band : bands) EXPECT_FALSE(a->geometry().intersects(band->geometry()));
     }
 }

@@ -205,7 +205,9 @@ TEST_F(SettingsFile, AWriteKeepsTheFilesOwnerGroupAndMode) {
     const QByteArray name = QFile::encodeName(path);
     ASSERT_EQ(::chmod(name.constData(), 0640), 0);
     const bool root = ::geteuid() == 0;
-    if (root) ASSERT_EQ(::chown(name.constData(), 4321, 4322), 0);  // as after a run under sudo, reversed
+    if (root) {
+        ASSERT_EQ(::chown(name.constData(), 4321, 4322), 0);  // as after a run under sudo, reversed
+    }
     ASSERT_NE(WriteIniValue("KTVR", "Xtimes", "2", path), 0);
     struct stat st {};
     ASSERT_EQ(::stat(name.constData(), &st), 0);

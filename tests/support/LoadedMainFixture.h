@@ -38,7 +38,9 @@ protected:
             auto* screen = qobject_cast<lock::Stop1*>(modal);
             ASSERT_NE(screen, nullptr);
             // What the lock holds is looked at once it is on the screen.
-            if (desktop.hidden) EXPECT_TRUE(waitForFirstFrame(*screen));
+            if (desktop.hidden) {
+                EXPECT_TRUE(waitForFirstFrame(*screen));
+            }
             if (whileLocked) whileLocked(*screen);
             if (desktop.hidden) unlockWith(*screen, clock, QStringLiteral("tulip"));
         });

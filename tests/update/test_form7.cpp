@@ -51,9 +51,9 @@ public:
     struct Answer {
         enum Kind { Whole, Silent, Endless, WithoutLength };
         int status = 200;
-        QByteArray body;
+        QByteArray body = {};
         Kind kind = Whole;
-        QByteArray headers;  // extra header lines; "{port}" becomes the server's port
+        QByteArray headers = {};  // extra header lines; "{port}" becomes the server's port
     };
 
     LocalServer() {

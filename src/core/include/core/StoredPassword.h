@@ -93,6 +93,12 @@ inline constexpr unsigned long long kMaxHashPasses = 64;
 // A fresh salted hash of `passwordUtf8` at the cost above, as stored; empty
 // when hashing failed.
 std::string HashPassword(std::string_view passwordUtf8);
+// The same hash with the salt given (kHashSaltBytes of it) in place of a
+// fresh one, so that the same password gives the same text each time: for
+// the installed settings file only, whose initial password is public anyway.
+// Empty when hashing failed or the salt is not kHashSaltBytes long.
+inline constexpr std::size_t kHashSaltBytes = 16;
+std::string HashPasswordWithSalt(std::string_view passwordUtf8, std::string_view salt);
 
 // The old reversible encoding: each character's code-page code c (a character
 // outside the code page counts as '?') becomes c * 2 + 3, in reverse order.
