@@ -7,6 +7,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$here/.."
 bash "$here/install-deps.sh" --test
+bash "$here/check-format.sh"
 bash "$here/build.sh" -DKTVR_BUILD_TESTS=ON -DKTVR_WARNINGS_AS_ERRORS=ON
 (cd "$root" && ctest --preset default)
 

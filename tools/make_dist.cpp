@@ -88,8 +88,8 @@ int main(int argc, char* argv[]) {
             return 1;
         }
         const QByteArray utf8 = password.toUtf8();
-        const std::string hash = core::HashPasswordWithSalt(std::string_view(utf8.constData(), std::size_t(utf8.size())),
-                                                            kInitialPasswordSalt);
+        const std::string hash = core::HashPasswordWithSalt(
+            std::string_view(utf8.constData(), std::size_t(utf8.size())), kInitialPasswordSalt);
         if (hash.empty() || !settings::WriteSetting(settings::Xcryptpass, QString::fromStdString(hash)) ||
             !settings::WriteSetting(settings::Xtimepass, QStringLiteral("30"))) {
             std::fprintf(stderr, "make_dist: cannot write %s\n", qPrintable(ini.fileName()));

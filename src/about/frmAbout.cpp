@@ -132,7 +132,9 @@ void frmAbout::Label1_Click() {
     if (guard::StepTest([] { return AskToOpenWebSite(); })) Step([this] { OpenDocument(Label1->text()); });
 }
 
-void frmAbout::Form_Unload() { Step([] { SetStatusIdle(); }); }
+void frmAbout::Form_Unload() {
+    Step([] { SetStatusIdle(); });
+}
 
 void frmAbout::closeEvent(QCloseEvent* event) {
     Form_Unload();
@@ -150,8 +152,8 @@ void frmAbout::keyPressEvent(QKeyEvent* event) {
 
 bool frmAbout::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Label1 && event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && Label1->rect().contains(
-            static_cast<QMouseEvent*>(event)->position().toPoint())) {
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+        Label1->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
         Label1_Click();
         return true;
     }
@@ -179,8 +181,7 @@ void frmAbout::StartSysInfo() {
     if (error) platform::MsgBox(QStringLiteral("System Information Is Unavailable At This Time"), platform::vbOKOnly);
 }
 
-bool frmAbout::GetKeyValue(platform::HKEY KeyRoot, const QString& KeyName, const QString& SubKeyRef,
-                           QString& KeyVal) {
+bool frmAbout::GetKeyValue(platform::HKEY KeyRoot, const QString& KeyName, const QString& SubKeyRef, QString& KeyVal) {
     using namespace platform;
     HKEY hKey = 0;
     auto fail = [&] {
@@ -198,7 +199,8 @@ bool frmAbout::GetKeyValue(platform::HKEY KeyRoot, const QString& KeyName, const
 
     // The data as long as reported, less a closing zero byte. An empty value
     // has no last byte to look at: that is an error of the caller's step.
-    if (KeyValSize == 0) guard::Raise(5, QStringLiteral("frmAbout"), QStringLiteral("Invalid procedure call or argument"));
+    if (KeyValSize == 0)
+        guard::Raise(5, QStringLiteral("frmAbout"), QStringLiteral("Invalid procedure call or argument"));
     tmpVal.truncate(int(KeyValSize));
     if (tmpVal.endsWith('\0')) tmpVal.chop(1);
 
@@ -208,8 +210,7 @@ bool frmAbout::GetKeyValue(platform::HKEY KeyRoot, const QString& KeyName, const
             // "&h" and each byte from the most significant down, each by
             // itself (no leading zero).
             QString text = QStringLiteral("&h");
-            for (qsizetype i = tmpVal.size() - 1; i >= 0; --i)
-                text += QString::number(quint8(tmpVal[i]), 16).toUpper();
+            for (qsizetype i = tmpVal.size() - 1; i >= 0; --i) text += QString::number(quint8(tmpVal[i]), 16).toUpper();
             KeyVal = text;
             break;
         }

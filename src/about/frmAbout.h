@@ -37,8 +37,7 @@ public:
     void StartSysInfo();
     // Reads the value `SubKeyRef` of key `KeyName` under `KeyRoot` as text
     // into `KeyVal`. False, with `KeyVal` emptied, when it cannot be read.
-    static bool GetKeyValue(platform::HKEY KeyRoot, const QString& KeyName, const QString& SubKeyRef,
-                            QString& KeyVal);
+    static bool GetKeyValue(platform::HKEY KeyRoot, const QString& KeyName, const QString& SubKeyRef, QString& KeyVal);
 
 public slots:
     void cmdOK_Click();

@@ -29,8 +29,7 @@ bool Application::notify(QObject* receiver, QEvent* event) {
     const bool wasQuitting = g_quitting;
     if (quit) g_quitting = true;
     bool result = false;
-    if (std::optional<guard::RuntimeError> error =
-            guard::Try([&] { result = QApplication::notify(receiver, event); }))
+    if (std::optional<guard::RuntimeError> error = guard::Try([&] { result = QApplication::notify(receiver, event); }))
         ReportUntrapped(*error);
     if (quit) g_quitting = wasQuitting;
     return result;

@@ -45,22 +45,22 @@ public:
     QFrame* Shape1;
     QLabel* imgIcon1;
     QLabel* Label1;
-    QLabel* Label4;  // boot-mode text, never shown
+    QLabel* Label4;         // boot-mode text, never shown
     QPushButton* Command1;  // "Exit"
     QFrame* Line1;
     // The six picture buttons.
-    QToolButton* Command2;  // "Lock System"
-    QToolButton* Command3;  // "Password"
-    QToolButton* Command6;  // "Options"
-    QToolButton* Command7;  // "Update"
-    QToolButton* Command4;  // "Reports"
-    QToolButton* Command5;  // "About KTVR"
+    QToolButton* Command2;   // "Lock System"
+    QToolButton* Command3;   // "Password"
+    QToolButton* Command6;   // "Options"
+    QToolButton* Command7;   // "Update"
+    QToolButton* Command4;   // "Reports"
+    QToolButton* Command5;   // "About KTVR"
     QPushButton* Command11;  // "Minimize to System Tray"
     // Status band.
     QFrame* Line2;
     QFrame* Shape2;
     QLabel* Label2;
-    QLabel* Label3;  // the status line
+    QLabel* Label3;          // the status line
     QPushButton* Command12;  // "Lock"
     QPushButton* Command10;  // "Close"
     QPushButton* Command8;   // "Cancel"
@@ -223,7 +223,7 @@ private:
     void AnswerLockRequests(bool locked);
 
     bool sessionWatched_ = false;
-    bool sleeping_ = false;  // between the news of a sleep and the wake-up
+    bool sleeping_ = false;              // between the news of a sleep and the wake-up
     lock::Stop1* lockScreen_ = nullptr;  // the lock screen while it holds the desktop
     bool lockOnScreen_ = false;          // that lock screen shown and drawn
     // Starts that asked for the lock (ktvr --lock) and wait to hear of it.

@@ -26,8 +26,7 @@ QtMessageHandler g_qtMessages = nullptr;
 // what is wrong instead, and end with a plain failure.
 void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (type == QtFatalMsg && message.contains(QStringLiteral("no Qt platform plugin could be initialized"))) {
-        std::fprintf(stderr,
-                     "ktvr: no X display could be opened (DISPLAY is \"%s\"). KTVR needs an X11 desktop.\n",
+        std::fprintf(stderr, "ktvr: no X display could be opened (DISPLAY is \"%s\"). KTVR needs an X11 desktop.\n",
                      qgetenv("DISPLAY").constData());
         std::_Exit(1);
     }
@@ -37,7 +36,7 @@ void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int ktvr_program_main(int argc, char** argv,
-                                                                      const KtvrLaunch* launch) {
+                                                                        const KtvrLaunch* launch) {
     // No core file and no tracer of the same user may read a password typed
     // here: before anything is typed or read, the process is made
     // non-dumpable (its /proc files become root's, ptrace is refused).

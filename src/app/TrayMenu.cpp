@@ -59,6 +59,8 @@ void Form1::pop_max_Click() {
     Step([this] { show(); });
 }
 
-void Form1::pop_cancel_Click() { Step([] { SoundCue(); }); }
+void Form1::pop_cancel_Click() {
+    Step([] { SoundCue(); });
+}
 
 }  // namespace app

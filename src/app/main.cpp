@@ -201,8 +201,8 @@ int main(int argc, char* argv[]) {
 
     const std::string library = folder + "/" KTVR_PROGRAM_LIBRARY;
     void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-    auto* entry = handle ? reinterpret_cast<decltype(&ktvr_program_main)>(::dlsym(handle, KTVR_PROGRAM_ENTRY))
-                         : nullptr;
+    auto* entry =
+        handle ? reinterpret_cast<decltype(&ktvr_program_main)>(::dlsym(handle, KTVR_PROGRAM_ENTRY)) : nullptr;
     if (!entry) {
         std::fprintf(stderr, "ktvr: the program cannot be loaded (%s)\n", ::dlerror());
         return 1;

@@ -74,7 +74,6 @@ bool BytesAreText(std::string_view bytes, bool utf8) {
     return !malformed;
 }
 
-
 }  // namespace
 
 ProfileFile::ProfileFile(std::string_view file) {
@@ -243,10 +242,8 @@ bool ProfileFile::set(std::u16string_view section, std::u16string_view key, std:
         if (!AsciiTrimmed(line).empty()) lastFilled = i;
         const auto name = keyName(line);
         if (!name || !SameName(*name, key)) continue;
-        if (found < 0)
-            found = i;
-        else
-            repeats.push_back(i);
+        if (found < 0) found = i;
+        else repeats.push_back(i);
     }
     if (found < 0) {
         lines_.insert(lines_.begin() + lastFilled + 1, std::move(entry));

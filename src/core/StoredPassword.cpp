@@ -54,8 +54,8 @@ bool UsableHash(const std::string& hash) {
     std::string_view s = hash;
     unsigned long long memory = 0, passes = 0;
     const bool form = Literal(s, "$argon2id$v=19$m=") && Number(s, &memory) && Literal(s, ",t=") &&
-                      Number(s, &passes) && Literal(s, ",p=1$") && Base64(s, 22) && Literal(s, "$") &&
-                      Base64(s, 43) && s.empty();
+                      Number(s, &passes) && Literal(s, ",p=1$") && Base64(s, 22) && Literal(s, "$") && Base64(s, 43) &&
+                      s.empty();
     if (!form || memory < 8 || memory > kMaxHashMemoryKiB || passes > kMaxHashPasses || memory * passes > kMaxHashCost)
         return false;
     // libsodium's own reading of it: -1 for anything it could not verify
@@ -212,8 +212,8 @@ std::string HashPasswordWithSalt(std::string_view password, std::string_view sal
         out.resize(std::char_traits<char>::length(out.c_str()));
         return out;
     };
-    std::string out = "$argon2id$v=19$m=" + std::to_string(kHashMemoryBytes / 1024) +
-                      ",t=" + std::to_string(kHashPasses) + ",p=1$";
+    std::string out =
+        "$argon2id$v=19$m=" + std::to_string(kHashMemoryBytes / 1024) + ",t=" + std::to_string(kHashPasses) + ",p=1$";
     out += base64(reinterpret_cast<const unsigned char*>(salt.data()), salt.size());
     out += '$';
     out += base64(hash, sizeof hash);

@@ -21,9 +21,9 @@ template <typename T>
 using Reply = std::unique_ptr<T, FreeReply>;
 
 constexpr uint32_t kRootEvents = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-constexpr uint32_t kCoverEvents = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
-                                  XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
-                                  XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_EXPOSURE;
+constexpr uint32_t kCoverEvents = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_BUTTON_PRESS |
+                                  XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
+                                  XCB_EVENT_MASK_EXPOSURE;
 constexpr uint16_t kPointerEvents = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE;
 
 // The value of one colour channel under a TrueColor mask.
@@ -57,8 +57,8 @@ bool Cover::open() {
             }
     char managerName[32];
     std::snprintf(managerName, sizeof managerName, "_NET_WM_CM_S%d", screenNumber_);
-    Reply<xcb_intern_atom_reply_t> manager{xcb_intern_atom_reply(
-        c_, xcb_intern_atom(c_, 0, uint16_t(std::strlen(managerName)), managerName), nullptr)};
+    Reply<xcb_intern_atom_reply_t> manager{
+        xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(std::strlen(managerName)), managerName), nullptr)};
     if (manager) managerAtom_ = manager->atom;
     static const char opacity[] = "_NET_WM_WINDOW_OPACITY";
     Reply<xcb_intern_atom_reply_t> opacityAtom{
@@ -122,8 +122,8 @@ void Cover::compositingChanged(bool running) {
 // names the cover, for tools that look for the lock's windows.
 void Cover::enterOverlay() {
     if (!overlayAvailable_ || compositing_ || overlay_ != XCB_NONE) return;
-    Reply<xcb_composite_get_overlay_window_reply_t> o{xcb_composite_get_overlay_window_reply(
-        c_, xcb_composite_get_overlay_window(c_, screen_->root), nullptr)};
+    Reply<xcb_composite_get_overlay_window_reply_t> o{
+        xcb_composite_get_overlay_window_reply(c_, xcb_composite_get_overlay_window(c_, screen_->root), nullptr)};
     if (!o) return;
     overlay_ = o->overlay_win;
     // A compositing manager that ran before may have left the overlay
@@ -212,11 +212,11 @@ void Cover::create() {
     cover_ = xcb_generate_id(c_);
     // Override-redirect: no window manager frames, moves or hides it.
     const uint32_t values[] = {pixel(0x00, 0x80, 0x80), 1, kCoverEvents};
-    xcb_create_window(c_, XCB_COPY_FROM_PARENT, cover_, screen_->root, 0, 0, coverWidth(), coverHeight(), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, cover_, screen_->root, 0, 0, coverWidth(), coverHeight(), 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
                       XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
     static const char name[] = "KTVR - Cover";
-    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, cover_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, sizeof name - 1,
-                        name);
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, cover_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, sizeof name - 1, name);
     // Fully opaque, whatever a compositing manager is told to make of
     // windows without the focus (picom's inactive-opacity, say).
     if (opacityAtom_ != XCB_NONE) {
@@ -279,9 +279,9 @@ void Cover::hide() {
 }
 
 bool Cover::grab() {
-    auto keyboardCookie = keyboard_ ? xcb_grab_keyboard_cookie_t{0}
-                                    : xcb_grab_keyboard(c_, 0, grabWindow_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
-                                                        XCB_GRAB_MODE_ASYNC);
+    auto keyboardCookie =
+        keyboard_ ? xcb_grab_keyboard_cookie_t{0}
+                  : xcb_grab_keyboard(c_, 0, grabWindow_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
     auto pointerCookie = pointer_ ? xcb_grab_pointer_cookie_t{0}
                                   : xcb_grab_pointer(c_, 0, grabWindow_, kPointerEvents, XCB_GRAB_MODE_ASYNC,
                                                      XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME);
@@ -306,8 +306,8 @@ bool Cover::takeOver(xcb_window_t programGrabWindow) {
     keyboard_ = pointer_ = false;
     auto keyboardCookie =
         xcb_grab_keyboard(c_, 0, grabWindow_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-    auto pointerCookie = xcb_grab_pointer(c_, 0, grabWindow_, kPointerEvents, XCB_GRAB_MODE_ASYNC,
-                                          XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME);
+    auto pointerCookie = xcb_grab_pointer(c_, 0, grabWindow_, kPointerEvents, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+                                          XCB_NONE, XCB_NONE, XCB_CURRENT_TIME);
     xcb_ungrab_server(c_);
     Reply<xcb_grab_keyboard_reply_t> k{xcb_grab_keyboard_reply(c_, keyboardCookie, nullptr)};
     Reply<xcb_grab_pointer_reply_t> p{xcb_grab_pointer_reply(c_, pointerCookie, nullptr)};
@@ -331,7 +331,8 @@ void Cover::takeFocus() {
 }
 
 void Cover::paint(Shade shade) {
-    static constexpr uint8_t shades[][3] = {{0x00, 0x80, 0x80}, {0x00, 0x68, 0x68}, {0x00, 0x98, 0x98}, {0x80, 0x00, 0x00}};
+    static constexpr uint8_t shades[][3] = {
+        {0x00, 0x80, 0x80}, {0x00, 0x68, 0x68}, {0x00, 0x98, 0x98}, {0x80, 0x00, 0x00}};
     const uint32_t value = pixel(shades[shade][0], shades[shade][1], shades[shade][2]);
     xcb_change_window_attributes(c_, cover_, XCB_CW_BACK_PIXEL, &value);
     xcb_clear_area(c_, 0, cover_, 0, 0, 0, 0);
@@ -366,8 +367,7 @@ void Cover::drawMessage() {
 void Cover::fitScreen() {
     const uint32_t place[] = {0, 0, coverWidth(), coverHeight()};
     xcb_configure_window(c_, cover_,
-                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
-                             XCB_CONFIG_WINDOW_HEIGHT,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
                          place);
 }
 

@@ -27,7 +27,8 @@ bool RawKeys::open() {
     xcb_input_xi_query_version_reply_t* version =
         input && input->present ? xcb_input_xi_query_version_reply(c_, xcb_input_xi_query_version(c_, 2, 2), nullptr)
                                 : nullptr;
-    const bool usable = version && (version->major_version > 2 || (version->major_version == 2 && version->minor_version >= 1));
+    const bool usable =
+        version && (version->major_version > 2 || (version->major_version == 2 && version->minor_version >= 1));
     std::free(version);
     if (!usable) {
         close();

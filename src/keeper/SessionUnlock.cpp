@@ -13,11 +13,22 @@ namespace {
 // libsystemd and the libraries it needs would add most of a megabyte to what
 // the keeper keeps resident all day, for a moment that may never come.
 // elogind's copy of it serves as well.
-#define KTVR_SD_BUS_CALLS(X)                                                                                        \
-    X(sd_bus_open_system) X(sd_bus_flush_close_unref) X(sd_bus_get_fd) X(sd_bus_get_events) X(sd_bus_get_timeout)  \
-    X(sd_bus_process) X(sd_bus_add_match_async) X(sd_bus_match_signal_async) X(sd_bus_call_method_async)           \
-    X(sd_bus_message_read) X(sd_bus_message_is_method_error) X(sd_bus_message_get_sender)                          \
+// clang-format off: one call a line
+#define KTVR_SD_BUS_CALLS(X)          \
+    X(sd_bus_open_system)             \
+    X(sd_bus_flush_close_unref)       \
+    X(sd_bus_get_fd)                  \
+    X(sd_bus_get_events)              \
+    X(sd_bus_get_timeout)             \
+    X(sd_bus_process)                 \
+    X(sd_bus_add_match_async)         \
+    X(sd_bus_match_signal_async)      \
+    X(sd_bus_call_method_async)       \
+    X(sd_bus_message_read)            \
+    X(sd_bus_message_is_method_error) \
+    X(sd_bus_message_get_sender)      \
     X(sd_bus_message_get_path)
+// clang-format on
 
 struct SdBus {
 #define KTVR_SD_BUS_POINTER(name) decltype(&::name) name = nullptr;
@@ -71,18 +82,18 @@ bool SessionUnlock::start() {
     // Who owns the login manager's name now, and whenever that changes.
     const bool asked =
         sd().sd_bus_add_match_async(bus_, nullptr,
-                               "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
-                               "interface='org.freedesktop.DBus',member='NameOwnerChanged',"
-                               "arg0='org.freedesktop.login1'",
-                               onOwnerChanged, nullptr, this) >= 0 &&
+                                    "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
+                                    "interface='org.freedesktop.DBus',member='NameOwnerChanged',"
+                                    "arg0='org.freedesktop.login1'",
+                                    onOwnerChanged, nullptr, this) >= 0 &&
         sd().sd_bus_call_method_async(bus_, nullptr, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                 "org.freedesktop.DBus", "GetNameOwner", onOwner, this, "s", kLogin) >= 0;
+                                      "org.freedesktop.DBus", "GetNameOwner", onOwner, this, "s", kLogin) >= 0;
     const char* id = std::getenv("XDG_SESSION_ID");
     const bool session =
-        id && *id ? sd().sd_bus_call_method_async(bus_, nullptr, kLogin, kManagerPath, kManager, "GetSession", onSession,
-                                             this, "s", id) >= 0
+        id && *id ? sd().sd_bus_call_method_async(bus_, nullptr, kLogin, kManagerPath, kManager, "GetSession",
+                                                  onSession, this, "s", id) >= 0
                   : sd().sd_bus_call_method_async(bus_, nullptr, kLogin, kManagerPath, kManager, "GetSessionByPID",
-                                             onSession, this, "u", std::uint32_t(::getpid())) >= 0;
+                                                  onSession, this, "u", std::uint32_t(::getpid())) >= 0;
     if (!asked || !session) {
         close();
         return false;
@@ -140,8 +151,8 @@ int SessionUnlock::onSession(sd_bus_message* m, void* self, sd_bus_error*) {
     me->session_ = path;
     // Matched on the path alone: whoever sent it is looked at when it comes,
     // against the owner of the login manager's name at that moment.
-    sd().sd_bus_match_signal_async(me->bus_, nullptr, nullptr, path, "org.freedesktop.login1.Session", "Unlock", onUnlock,
-                              nullptr, me);
+    sd().sd_bus_match_signal_async(me->bus_, nullptr, nullptr, path, "org.freedesktop.login1.Session", "Unlock",
+                                   onUnlock, nullptr, me);
     return 0;
 }
 

@@ -93,11 +93,11 @@ public:
 
 private:
     enum class State {
-        Idle,         // unlocked: nothing to keep
-        Holding,      // the keeper holds the grabs for a program on its way
-        HandedOver,   // the program is taking the grabs
-        ProgramHolds, // the program holds the lock
-        OwnEntry,     // the program cannot come back: the keeper takes the password
+        Idle,          // unlocked: nothing to keep
+        Holding,       // the keeper holds the grabs for a program on its way
+        HandedOver,    // the program is taking the grabs
+        ProgramHolds,  // the program holds the lock
+        OwnEntry,      // the program cannot come back: the keeper takes the password
     };
 
     void onMessage();
@@ -141,9 +141,9 @@ private:
     std::size_t carriedCount_ = 0;
     State state_ = State::Idle;
     int signals_ = -1;
-    int programCopy_ = -1;  // a copy of the program's X connection
+    int programCopy_ = -1;                 // a copy of the program's X connection
     xcb_window_t programGrab_ = XCB_NONE;  // the window the program's grabs are made on
-    pid_t child_ = -1;      // a program this keeper started
+    pid_t child_ = -1;                     // a program this keeper started
     Clock::time_point takeOverBy_{};
     ReturnPolicy returns_;
     SessionUnlock sessionUnlock_;  // listened to while the keeper holds the lock alone
@@ -203,8 +203,7 @@ int Keeper::run() {
         std::fprintf(stderr, "ktvr-keeper: no X display could be opened\n");
         return 1;
     }
-    if (!rawKeys_.open())
-        std::fprintf(stderr, "ktvr-keeper: no XInput 2.1: a stopped program is not noticed\n");
+    if (!rawKeys_.open()) std::fprintf(stderr, "ktvr-keeper: no XInput 2.1: a stopped program is not noticed\n");
     ucred peer{};
     socklen_t peerSize = sizeof peer;
     if (::getsockopt(socket_, SOL_SOCKET, SO_PEERCRED, &peer, &peerSize) == 0 && peer.pid > 0) programPid_ = peer.pid;
@@ -277,7 +276,8 @@ void Keeper::handleMessage(std::string_view message, msghdr& m) {
     const char* buffer = message.data();
     int passed = -1;
     for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c))
-        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) std::memcpy(&passed, CMSG_DATA(c), sizeof passed);
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS)
+            std::memcpy(&passed, CMSG_DATA(c), sizeof passed);
 
     unsigned base = 0, mask = 0, grabWindow = 0;
     std::string_view stored;

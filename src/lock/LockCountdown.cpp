@@ -34,8 +34,7 @@ void Form1::Command2_Click() {
     if (guard::StepTest([this] { return !PasswordUsableForLock(); })) return;
     StartLockCountdown();
     Step([] {
-        settings::WriteSetting(settings::Xdate,
-                               QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
+        settings::WriteSetting(settings::Xdate, QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
     });
 }
 

@@ -31,9 +31,7 @@ QRect LockLayout::place(int left, int top, int width, int height) const {
     return QRect(origin_.x() + l, origin_.y() + t, scaled(left + width) - l, scaled(top + height) - t);
 }
 
-QRect LockLayout::topBand() const {
-    return QRect(monitor_.x(), monitor_.y(), monitor_.width(), scaled(kTopBand));
-}
+QRect LockLayout::topBand() const { return QRect(monitor_.x(), monitor_.y(), monitor_.width(), scaled(kTopBand)); }
 
 QRect LockLayout::bottomBand() const {
     const int h = scaled(kBottomBand);

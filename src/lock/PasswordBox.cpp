@@ -19,8 +19,7 @@ PasswordBox::PasswordBox(QWidget* parent) : QLineEdit(parent) {
     // No input method: its text being composed would be drawn in clear
     // inside the box. Set after the echo mode, which sets it anew.
     setAttribute(Qt::WA_InputMethodEnabled, false);
-    setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText |
-                        Qt::ImhNoAutoUppercase);
+    setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     connect(this, &QLineEdit::textChanged, this, [this](const QString& text) { countChange(text.size()); });
 }
 

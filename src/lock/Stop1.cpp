@@ -226,8 +226,7 @@ bool Stop1::Form_Load() {
         // Nothing is held from here on: the box is no lock, and a request
         // to end the program meanwhile is carried out at once.
         const platform::LockDesktop& desktop = platform::lockDesktop();
-        platform::MsgBox(!desktop.supported()
-                             ? QString::fromLatin1(platform::kNotX11Session)
+        platform::MsgBox(!desktop.supported() ? QString::fromLatin1(platform::kNotX11Session)
                          : desktop.lastFailure() == platform::FailureReason::HeldByAnotherClient
                              ? QStringLiteral("KTVR could not take the keyboard and mouse from another program, so "
                                               "the system was NOT locked. Please try again.")

@@ -29,10 +29,10 @@ public:
     explicit Stop1(QWidget* owner = nullptr);
     ~Stop1() override;
 
-    QLabel* Label3;   // top band
-    QFrame* Shape1;   // left band
-    QFrame* Shape2;   // right band
-    QLabel* Label5;   // bottom band
+    QLabel* Label3;  // top band
+    QFrame* Shape1;  // left band
+    QFrame* Shape2;  // right band
+    QLabel* Label5;  // bottom band
     QLabel* Label6;
     QLabel* Label4;
     QLabel* Label1;
@@ -118,9 +118,9 @@ private:
     void ConfirmFirstFrame();
 
     bool desktopTaken_ = false;
-    bool firstFrameDue_ = false;    // locked, and the frame not yet known to be on the screen
+    bool firstFrameDue_ = false;  // locked, and the frame not yet known to be on the screen
     bool confirmQueued_ = false;
-    bool confirming_ = false;       // painting for the confirmation itself
+    bool confirming_ = false;  // painting for the confirmation itself
     int confirmTries_ = 0;
     static constexpr int kConfirmTries = 300;
     static constexpr int kConfirmPauseMs = 10;

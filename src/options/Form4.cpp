@@ -123,7 +123,8 @@ void Form4::Command4_Click() {
         const bool removed = platform::startupList().remove(program);
         written &= WriteSetting(Xchk2, removed ? kFalse : kTrue) != 0;
         if (!removed)
-            platform::Alert(QStringLiteral("KTVR could not remove itself from the programs that start when you log in."));
+            platform::Alert(
+                QStringLiteral("KTVR could not remove itself from the programs that start when you log in."));
     }
     // 3. Sound effects.
     written &= WriteSetting(Xchk3, FlagText(Check3->isChecked())) != 0;

@@ -34,7 +34,6 @@ public:
     }
 };
 
-
 const QString kNoMatch = QStringLiteral("The new passwords do not match. Please try again.");
 
 }  // namespace
@@ -147,14 +146,16 @@ bool Form2::SavePassword() {
         case StoreResult::Stored: return true;
         case StoreResult::TooLong:
             platform::Alert(QStringLiteral("The new password is too long. Please use no more than %1 characters.")
-                      .arg(settings::kMaxPasswordLength));
+                                .arg(settings::kMaxPasswordLength));
             return false;
         case StoreResult::BadCharacter:
-            platform::Alert(QStringLiteral("The new password contains a character that KTVR cannot store. Please try again."));
+            platform::Alert(
+                QStringLiteral("The new password contains a character that KTVR cannot store. Please try again."));
             return false;
         case StoreResult::WriteFailed:
-            platform::Alert(QStringLiteral("KTVR could not save the new password, so the old password is still in use. "
-                                 "Please try again."));
+            platform::Alert(
+                QStringLiteral("KTVR could not save the new password, so the old password is still in use. "
+                               "Please try again."));
             return false;
     }
     return false;
@@ -166,7 +167,8 @@ void Form2::Command3_Click() {
 }
 
 void Form2::Command4_Click() {
-    platform::Alert(QStringLiteral("If you have just installed KTVR, enter '" KTVR_INITIAL_PASSWORD "' as the old password."));
+    platform::Alert(
+        QStringLiteral("If you have just installed KTVR, enter '" KTVR_INITIAL_PASSWORD "' as the old password."));
 }
 
 }  // namespace password

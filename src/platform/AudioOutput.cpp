@@ -1,7 +1,7 @@
 #include "platform/AudioOutput.h"
 
-#include <alsa/asoundlib.h>      // for snd_lib_error_set_handler
-#include <pcaudiolib/audio.h>    // for create_audio_device_object: the desktop's sound server, else ALSA
+#include <alsa/asoundlib.h>    // for snd_lib_error_set_handler
+#include <pcaudiolib/audio.h>  // for create_audio_device_object: the desktop's sound server, else ALSA
 #include <atomic>
 #include <cstdio>
 #include <mutex>

@@ -21,10 +21,10 @@ std::string LockRequestSocketIn(const std::string& runtimeFolder, unsigned uid, 
 std::string LockRequestSocket();
 
 enum class LockRequestResult {
-    Done,       // the running copy has locked the desktop
-    Refused,    // the running copy could not lock it
-    NoCopy,     // nobody listens: no copy runs here
-    NoAnswer,   // something listens but did not answer in time
+    Done,      // the running copy has locked the desktop
+    Refused,   // the running copy could not lock it
+    NoCopy,    // nobody listens: no copy runs here
+    NoAnswer,  // something listens but did not answer in time
 };
 // Sends the lock command to the socket at `path`, waiting up to `timeoutMs`
 // for the answer.

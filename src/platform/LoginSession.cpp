@@ -46,7 +46,8 @@ public:
         auto* owners = new QDBusServiceWatcher(kService, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
         connect(owners, &QDBusServiceWatcher::serviceOwnerChanged, this,
                 [this](const QString&, const QString&, const QString& owner) { owner_ = owner; });
-        call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                            QStringLiteral("/org/freedesktop/DBus"),
                                             QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"))
                  << kService,
              [this](const QDBusMessage& reply) {
@@ -66,7 +67,8 @@ public:
         }
         if (delay_.isValid() || delayAsked_ || !bus_.isConnected()) return;
         delayAsked_ = true;
-        QDBusMessage inhibit = QDBusMessage::createMethodCall(kService, kManagerPath, kManager, QStringLiteral("Inhibit"));
+        QDBusMessage inhibit =
+            QDBusMessage::createMethodCall(kService, kManagerPath, kManager, QStringLiteral("Inhibit"));
         inhibit << QStringLiteral("sleep") << QStringLiteral("KTVR")
                 << QStringLiteral("Locks the screen before the system sleeps") << QStringLiteral("delay");
         call(inhibit, [this](const QDBusMessage& reply) {
@@ -103,8 +105,8 @@ public:
                 path = qdbus_cast<QDBusObjectPath>(reply.arguments().at(0)).path();
         }
         if (path.isEmpty()) return {};
-        QDBusMessage get = QDBusMessage::createMethodCall(kService, path, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                          QStringLiteral("Get"));
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            kService, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
         get << kSession << QStringLiteral("Type");
         const QDBusMessage reply = bus_.call(get, QDBus::Block, kAskMs);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1) return {};
@@ -124,8 +126,8 @@ private slots:
 
 private:
     void sendLockedHint(bool locked) {
-        QDBusMessage set = QDBusMessage::createMethodCall(kService, sessionPath_.isEmpty() ? kAutoSession : sessionPath_,
-                                                          kSession, QStringLiteral("SetLockedHint"));
+        QDBusMessage set = QDBusMessage::createMethodCall(
+            kService, sessionPath_.isEmpty() ? kAutoSession : sessionPath_, kSession, QStringLiteral("SetLockedHint"));
         set << locked;
         if (locked) {
             bus_.asyncCall(set);
@@ -148,9 +150,10 @@ private:
     static QDBusMessage sessionQuery() {
         const QString id = qEnvironmentVariable("XDG_SESSION_ID");
         return id.isEmpty()
-            ? QDBusMessage::createMethodCall(kService, kManagerPath, kManager, QStringLiteral("GetSessionByPID"))
-                  << quint32(::getpid())
-            : QDBusMessage::createMethodCall(kService, kManagerPath, kManager, QStringLiteral("GetSession")) << id;
+                   ? QDBusMessage::createMethodCall(kService, kManagerPath, kManager, QStringLiteral("GetSessionByPID"))
+                         << quint32(::getpid())
+                   : QDBusMessage::createMethodCall(kService, kManagerPath, kManager, QStringLiteral("GetSession"))
+                         << id;
     }
 
     void findSession() {

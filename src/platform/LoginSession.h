@@ -11,9 +11,9 @@ namespace platform {
 class LoginSession {
 public:
     struct Handlers {
-        std::function<void()> lock;                   // the session asks to be locked
-        std::function<void()> unlock;                 // the session asks to be unlocked
-        std::function<void(bool)> prepareForSleep;    // true: about to sleep; false: woken up
+        std::function<void()> lock;                 // the session asks to be locked
+        std::function<void()> unlock;               // the session asks to be unlocked
+        std::function<void(bool)> prepareForSleep;  // true: about to sleep; false: woken up
     };
     virtual ~LoginSession() = default;
     // From now on the handlers hear the login manager's requests, in the

@@ -12,8 +12,8 @@ std::string NativePath(const QString& file) { return QFile::encodeName(file).toS
 
 }  // namespace
 
-QString IniFileProfile::getString(const QString& section, const QString& key, const QString& defaultValue,
-                                  int size, const QString& file) {
+QString IniFileProfile::getString(const QString& section, const QString& key, const QString& defaultValue, int size,
+                                  const QString& file) {
     std::optional<std::u16string> found =
         core::ReadProfileValue(NativePath(file), section.toStdU16String(), key.toStdU16String());
     QString value = found ? QString::fromStdU16String(*found) : defaultValue;

@@ -14,13 +14,12 @@ public:
     virtual ~ProfileService() = default;
     // The value of `key` in `section` of `file`, or `defaultValue` when there
     // is none, cut to at most `size - 1` characters.
-    virtual QString getString(const QString& section, const QString& key, const QString& defaultValue,
-                              int size, const QString& file) = 0;
+    virtual QString getString(const QString& section, const QString& key, const QString& defaultValue, int size,
+                              const QString& file) = 0;
     // Writes or replaces the key, creating the file and the section as needed.
     // Returns false when the value did not reach the file; the old file is then
     // left as it was.
-    virtual bool writeString(const QString& section, const QString& key, const QString& value,
-                             const QString& file) = 0;
+    virtual bool writeString(const QString& section, const QString& key, const QString& value, const QString& file) = 0;
 };
 
 // The INI files on disk, in the 8-bit code page, replaced atomically; none
@@ -29,8 +28,7 @@ class IniFileProfile : public ProfileService {
 public:
     QString getString(const QString& section, const QString& key, const QString& defaultValue, int size,
                       const QString& file) override;
-    bool writeString(const QString& section, const QString& key, const QString& value,
-                     const QString& file) override;
+    bool writeString(const QString& section, const QString& key, const QString& value, const QString& file) override;
 };
 
 // True when `file` is there but cannot be read as a regular file: no right to

@@ -7,7 +7,7 @@ namespace platform {
 namespace {
 QString g_folder;
 QString g_userFolder;
-}
+}  // namespace
 
 QString programFolder() { return g_folder.isEmpty() ? QCoreApplication::applicationDirPath() : g_folder; }
 

@@ -114,22 +114,23 @@ private:
         Timer* timeLimit = newTimer(reader, 1000, true);
         QObject::connect(timeLimit, &Timer::timeout, reader, finish);
         auto received = std::make_shared<std::string>();
-        QObject::connect(reader, &QSocketNotifier::activated, reader, [this, connection, received, finish, timeLimit, reader, open] {
-            const int result = ReadLockRequest(connection, *received);
-            if (result < 0) return;
-            if (result != 1 || !onLock_) {
-                finish();
-                return;
-            }
-            // The caller waits for the outcome: kept open until the answer.
-            timeLimit->setEnabled(false);
-            reader->setEnabled(false);
-            onLock_([connection, finish, open](bool locked) {
-                if (!*open) return;  // the listener went, and the connection with it
-                AnswerLockRequest(connection, locked);
-                finish();
-            });
-        });
+        QObject::connect(reader, &QSocketNotifier::activated, reader,
+                         [this, connection, received, finish, timeLimit, reader, open] {
+                             const int result = ReadLockRequest(connection, *received);
+                             if (result < 0) return;
+                             if (result != 1 || !onLock_) {
+                                 finish();
+                                 return;
+                             }
+                             // The caller waits for the outcome: kept open until the answer.
+                             timeLimit->setEnabled(false);
+                             reader->setEnabled(false);
+                             onLock_([connection, finish, open](bool locked) {
+                                 if (!*open) return;  // the listener went, and the connection with it
+                                 AnswerLockRequest(connection, locked);
+                                 finish();
+                             });
+                         });
     }
 
     int fd_ = -1;

@@ -11,7 +11,7 @@ public:
         // The document is xdg-open's one argument: a full path or a web
         // address, never read as an option.
         return QProcess::startDetached(QStringLiteral("xdg-open"), {document}, workingFolder) ? kShellOpened
-                                                                                               : kShellFileNotFound;
+                                                                                              : kShellFileNotFound;
     }
     bool startProgram(const QString& path) override {
         if (path.isEmpty()) return false;

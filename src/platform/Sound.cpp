@@ -24,8 +24,8 @@ private:
         if (!context) return;  // no sound system: silence is fine
         int rc = CA_ERROR_NOTFOUND;
         if (!file.isEmpty())
-            rc = ca_context_play(context, 0, CA_PROP_MEDIA_FILENAME, file.constData(), CA_PROP_MEDIA_ROLE,
-                                 "event", nullptr);
+            rc = ca_context_play(context, 0, CA_PROP_MEDIA_FILENAME, file.constData(), CA_PROP_MEDIA_ROLE, "event",
+                                 nullptr);
         if (rc != CA_SUCCESS)
             rc = ca_context_play(context, 0, CA_PROP_EVENT_ID, "bell", CA_PROP_MEDIA_ROLE, "event", nullptr);
         // Neither could be played: a missing device is worth one line.

@@ -62,13 +62,14 @@ QString XdgAutostart::entryPath() const {
 }
 
 QByteArray XdgAutostart::desktopEntry(const QString& programPath) {
-    const QString text = QStringLiteral("[Desktop Entry]\n"
-                                        "Type=Application\n"
-                                        "Name=KTVR\n"
-                                        "Comment=Kestrovane System Lock\n"
-                                        "Exec=%1\n"
-                                        "TryExec=%2\n"
-                                        "Terminal=false\n")
+    const QString text = QStringLiteral(
+                             "[Desktop Entry]\n"
+                             "Type=Application\n"
+                             "Name=KTVR\n"
+                             "Comment=Kestrovane System Lock\n"
+                             "Exec=%1\n"
+                             "TryExec=%2\n"
+                             "Terminal=false\n")
                              .arg(execArgument(programPath), escapeString(programPath));
     return text.toUtf8();
 }

@@ -111,7 +111,11 @@ private:
     // the popup menu then opens with no mouse button held on the icon.
     void deliverLater(int code) {
         QMetaObject::invokeMethod(
-            this, [this, code] { if (onEvent) onEvent(code); }, Qt::QueuedConnection);
+            this,
+            [this, code] {
+                if (onEvent) onEvent(code);
+            },
+            Qt::QueuedConnection);
     }
 
     using Key = QPair<quintptr, quint32>;

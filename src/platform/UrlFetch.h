@@ -28,8 +28,8 @@ struct FetchRules {
     // The schemes a fetch and every redirect on its way may use; a redirect
     // must also keep the scheme it came from.
     QStringList schemes{QStringLiteral("https")};
-    int deadlineMs = 5000;        // for the whole fetch, redirects included
-    qint64 maxBodyBytes = 4096;   // a longer body fails the fetch
+    int deadlineMs = 5000;       // for the whole fetch, redirects included
+    qint64 maxBodyBytes = 4096;  // a longer body fails the fetch
     int maxRedirects = 5;
 };
 
@@ -44,7 +44,7 @@ private:
     FetchRules rules_;
 };
 
-UrlFetchService& urlFetch();  // https only, with the default limits
+UrlFetchService& urlFetch();                 // https only, with the default limits
 void setUrlFetch(UrlFetchService* service);  // nullptr restores the real one
 
 }  // namespace platform

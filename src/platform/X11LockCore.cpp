@@ -118,16 +118,15 @@ bool X11LockCore::tryGrab(bool* keyboard, bool* pointer) {
     const uint32_t on = grabTarget();
     if (!*keyboard) {
         Freed<xcb_grab_keyboard_reply_t> r{xcb_grab_keyboard_reply(
-            c, xcb_grab_keyboard(c, 1, on, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-            nullptr)};
+            c, xcb_grab_keyboard(c, 1, on, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr)};
         keyboardStatus_ = r ? r->status : kNoReply;
         *keyboard = keyboardStatus_ == XCB_GRAB_STATUS_SUCCESS;
     }
     if (!*pointer) {
         Freed<xcb_grab_pointer_reply_t> r{
             xcb_grab_pointer_reply(c,
-                                   xcb_grab_pointer(c, 1, on, kPointerEvents, XCB_GRAB_MODE_ASYNC,
-                                                    XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+                                   xcb_grab_pointer(c, 1, on, kPointerEvents, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+                                                    XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
                                    nullptr)};
         pointerStatus_ = r ? r->status : kNoReply;
         *pointer = pointerStatus_ == XCB_GRAB_STATUS_SUCCESS;
@@ -300,7 +299,8 @@ void X11LockCore::watchCompositingManager(bool on) {
         if (!v || v->major_version < 2) return;
         xfixesEvent_ = xfixes->first_event;
     }
-    const uint32_t manager = internAtom(QByteArray("_NET_WM_CM_S").append(QByteArray::number(screenNumber_)).constData());
+    const uint32_t manager =
+        internAtom(QByteArray("_NET_WM_CM_S").append(QByteArray::number(screenNumber_)).constData());
     if (manager == XCB_NONE) return;
     xcb_xfixes_select_selection_input(w, root_, manager,
                                       on ? XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
@@ -330,8 +330,7 @@ bool X11LockCore::hideDesktop(QWidget* lockScreen) {
             if (taken) {
                 keeper->tookOver();
                 lastFailure_ = FailureReason::None;
-            }
-            else keeper->handover();
+            } else keeper->handover();
         }
     }
     if (!taken && !grabInput()) {
@@ -356,7 +355,8 @@ bool X11LockCore::hideDesktop(QWidget* lockScreen) {
     setWatchMasks(true);
     notifier_->setEnabled(true);
     qApp->installNativeEventFilter(this);
-    screensChanged_[0] = QObject::connect(qGuiApp, &QGuiApplication::screenAdded, lockScreen, [this] { coverScreens(); });
+    screensChanged_[0] =
+        QObject::connect(qGuiApp, &QGuiApplication::screenAdded, lockScreen, [this] { coverScreens(); });
     screensChanged_[1] =
         QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, lockScreen, [this] { coverScreens(); });
     for (QScreen* s : QGuiApplication::screens())
@@ -414,7 +414,8 @@ uint32_t X11LockCore::internAtom(const char* name) const {
 
 bool X11LockCore::compositing() const {
     xcb_connection_t* c = xcb(qt_);
-    const uint32_t manager = internAtom(QByteArray("_NET_WM_CM_S").append(QByteArray::number(screenNumber_)).constData());
+    const uint32_t manager =
+        internAtom(QByteArray("_NET_WM_CM_S").append(QByteArray::number(screenNumber_)).constData());
     if (manager == XCB_NONE) return false;
     Freed<xcb_get_selection_owner_reply_t> owner{
         xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, manager), nullptr)};
@@ -517,18 +518,17 @@ void X11LockCore::onWatchedEvent(void* message) {
             break;
         case XCB_CONFIGURE_NOTIFY: {
             auto* e = reinterpret_cast<xcb_configure_notify_event_t*>(event);
-            if ((e->event != root_ && e->event != lockWin) || (e->window != lockWin && isLockWindow(e->window)))
-                break;
+            if ((e->event != root_ && e->event != lockWin) || (e->window != lockWin && isLockWindow(e->window))) break;
             if (e->window == lockWin) {
                 // Moved or resized by another client: back over every monitor.
                 const QRect all = coveredArea(monitors().monitors(), Pixels::Device);
                 if (!all.isEmpty() && QRect(e->x, e->y, e->width, e->height) != all) {
                     const uint32_t place[4] = {uint32_t(all.x()), uint32_t(all.y()), uint32_t(all.width()),
                                                uint32_t(all.height())};
-                    xcb_configure_window(w, lockWin,
-                                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
-                                             XCB_CONFIG_WINDOW_HEIGHT,
-                                         place);
+                    xcb_configure_window(
+                        w, lockWin,
+                        XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                        place);
                     xcb_flush(w);
                 }
             }
@@ -548,8 +548,7 @@ void X11LockCore::onWatchedEvent(void* message) {
                 break;
             }
             // Another client unmapped the lock screen: map it again at once.
-            if (reinterpret_cast<xcb_unmap_notify_event_t*>(event)->window == lockWin && lock_ &&
-                lock_->isVisible()) {
+            if (reinterpret_cast<xcb_unmap_notify_event_t*>(event)->window == lockWin && lock_ && lock_->isVisible()) {
                 xcb_map_window(w, lockWin);
                 xcb_flush(w);
             }
@@ -606,7 +605,8 @@ bool X11LockCore::nativeEventFilter(const QByteArray& eventType, void* message, 
             std::fprintf(stderr, "ktvr: lock core: error while handing on a key\n");
         }
     });
-    if (fault) std::fprintf(stderr, "ktvr: lock core: fault %08x while handing on a key\n", unsigned(fault->ExceptionCode));
+    if (fault)
+        std::fprintf(stderr, "ktvr: lock core: fault %08x while handing on a key\n", unsigned(fault->ExceptionCode));
     return handled;
 }
 

@@ -85,8 +85,8 @@ private:
     int screenNumber_ = 0;
 
     std::uint32_t box_ = 0;  // the last box over the lock whose focus is watched
-    void* qt_;     // xcb_connection_t of Qt
-    void* watch_;  // xcb_connection_t of the core
+    void* qt_;               // xcb_connection_t of Qt
+    void* watch_;            // xcb_connection_t of the core
     std::uint32_t root_;
     std::unique_ptr<QSocketNotifier> notifier_;
     QTimer regrab_;

@@ -118,9 +118,8 @@ QStringList Form5::ReportLines() const {
     if (Option2->isChecked()) {
         const QString flag = ReadSetting(name1);
         const QString date = ReadSetting(Xdate);
-        return head + QStringList{TruthValue(flag)
-                                      ? QStringLiteral("The last recorded power loss occurred on ") + date
-                                      : QStringLiteral("No power loss has been recorded.")};
+        return head + QStringList{TruthValue(flag) ? QStringLiteral("The last recorded power loss occurred on ") + date
+                                                   : QStringLiteral("No power loss has been recorded.")};
     }
     if (Option3->isChecked())
         return head + QStringList{QStringLiteral("The system has been locked ") + ReadSetting(Xtimes) +
@@ -164,21 +163,17 @@ void Form5::Command2_Click() {
     });
     const QString path = platform::userFile(fileName);
     switch (written) {
-    case ReportWrite::Written:
-        Step([&] { OpenDocument(path); });
-        return;
-    case ReportWrite::NameRefused:
-        platform::Alert(invalidName);
-        return;
-    case ReportWrite::NotAFile:
-        platform::Alert(QStringLiteral("\"%1\" is a link or a folder, which a report does not replace. Please "
-                                       "choose another name.")
-                            .arg(fileName));
-        return;
-    case ReportWrite::Failed:
-        platform::Alert(QStringLiteral("The report %1 could not be written (%2).")
-                            .arg(path, QString::fromLocal8Bit(std::strerror(error ? error : EIO))));
-        return;
+        case ReportWrite::Written: Step([&] { OpenDocument(path); }); return;
+        case ReportWrite::NameRefused: platform::Alert(invalidName); return;
+        case ReportWrite::NotAFile:
+            platform::Alert(QStringLiteral("\"%1\" is a link or a folder, which a report does not replace. Please "
+                                           "choose another name.")
+                                .arg(fileName));
+            return;
+        case ReportWrite::Failed:
+            platform::Alert(QStringLiteral("The report %1 could not be written (%2).")
+                                .arg(path, QString::fromLocal8Bit(std::strerror(error ? error : EIO))));
+            return;
     }
 }
 

@@ -23,10 +23,10 @@ public:
     QLabel* Label1;
     QPushButton* Command1;  // "Close"
     QFrame* Line1;
-    QLabel* Label2;  // "Style:"
+    QLabel* Label2;     // "Style:"
     QCheckBox* Check1;  // "Text"
     QCheckBox* Check2;  // "Word"
-    QLabel* Label3;  // "Name:"
+    QLabel* Label3;     // "Name:"
     QLineEdit* Text1;
     QFrame* Line2;
     QRadioButton* Option1;  // "Program Errors"

@@ -23,7 +23,8 @@ std::string TemporaryName() {
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     unsigned char bytes[8] = {};
     if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
-        unsigned long mix = static_cast<unsigned long>(::getpid()) * 2654435761UL ^ static_cast<unsigned long>(time(nullptr));
+        unsigned long mix =
+            static_cast<unsigned long>(::getpid()) * 2654435761UL ^ static_cast<unsigned long>(time(nullptr));
         for (unsigned char& b : bytes) b = static_cast<unsigned char>(mix >>= 4);
     }
     std::string name = ".ktvr-report.";
@@ -33,8 +34,7 @@ std::string TemporaryName() {
 
 }  // namespace
 
-ReportWrite WriteReportFile(const std::string& folder, const std::string& name, const std::string& bytes,
-                            int* error) {
+ReportWrite WriteReportFile(const std::string& folder, const std::string& name, const std::string& bytes, int* error) {
     *error = 0;
     auto failed = [error](int e) {
         *error = e;

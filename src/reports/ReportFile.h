@@ -17,8 +17,7 @@ enum class ReportWrite {
 
 // Writes `bytes` as `folder`/`name`, replacing a plain file of that name
 // (its mode is kept). `name` holds no "/". On Failed, `error` is the errno.
-ReportWrite WriteReportFile(const std::string& folder, const std::string& name, const std::string& bytes,
-                            int* error);
+ReportWrite WriteReportFile(const std::string& folder, const std::string& name, const std::string& bytes, int* error);
 
 // `fileName` is one of the files the program keeps or ships in its folder,
 // or in the user's folder of an installed copy: the program, its library and

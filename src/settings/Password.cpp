@@ -13,7 +13,8 @@ namespace {
 
 std::string NativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
-const QString kSetAgain = QStringLiteral("The stored password cannot be read. To set a new one, leave the old password empty.");
+const QString kSetAgain =
+    QStringLiteral("The stored password cannot be read. To set a new one, leave the old password empty.");
 
 }  // namespace
 
@@ -91,17 +92,20 @@ QString StoredPassword::refusal() const {
     const QString file = SettingsFilePath();
     switch (problem()) {
         case PasswordProblem::Unreadable:
-            return QStringLiteral("KTVR cannot read its settings file (%1), so the system was not locked. Please "
-                                  "make sure it is a file that you can read and write.")
+            return QStringLiteral(
+                       "KTVR cannot read its settings file (%1), so the system was not locked. Please "
+                       "make sure it is a file that you can read and write.")
                 .arg(file);
         case PasswordProblem::NoFile:
-            return QStringLiteral("KTVR has no settings file (%1), so the system was not locked. Please set a "
-                                  "password (Commands, Password) and leave the old password empty.")
+            return QStringLiteral(
+                       "KTVR has no settings file (%1), so the system was not locked. Please set a "
+                       "password (Commands, Password) and leave the old password empty.")
                 .arg(file);
         case PasswordProblem::SectionMissing:
         case PasswordProblem::KeyMissing:
-            return QStringLiteral("The settings file (%1) holds no password, so the system was not locked. Please "
-                                  "set a password (Commands, Password) and leave the old password empty.")
+            return QStringLiteral(
+                       "The settings file (%1) holds no password, so the system was not locked. Please "
+                       "set a password (Commands, Password) and leave the old password empty.")
                 .arg(file);
         case PasswordProblem::None:
         case PasswordProblem::TooLarge:
@@ -110,8 +114,9 @@ QString StoredPassword::refusal() const {
         case PasswordProblem::KeyRepeated:
         case PasswordProblem::ValueDamaged: break;
     }
-    return QStringLiteral("The stored password cannot be read, so the system was not locked. Please set your "
-                          "password again (Commands, Password) and leave the old password empty. (Settings file: %1)")
+    return QStringLiteral(
+               "The stored password cannot be read, so the system was not locked. Please set your "
+               "password again (Commands, Password) and leave the old password empty. (Settings file: %1)")
         .arg(file);
 }
 

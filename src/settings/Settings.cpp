@@ -21,7 +21,8 @@ void RemoveStaleTemporaryCopies() {
     // six letters or digits.
     static const QRegularExpression copy(QStringLiteral("^\\.[A-Za-z0-9]{6}$"));
     const QString prefix = settings.fileName();
-    for (const QFileInfo& entry : folder.entryInfoList({prefix + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden)) {
+    for (const QFileInfo& entry :
+         folder.entryInfoList({prefix + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden)) {
         if (entry.isSymLink() || !entry.isFile()) continue;
         if (!copy.match(entry.fileName().mid(prefix.size())).hasMatch()) continue;
         QFile::remove(entry.absoluteFilePath());

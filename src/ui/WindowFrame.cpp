@@ -17,8 +17,7 @@ public:
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == window_ && event->type() == QEvent::WindowStateChange &&
-            (window_->windowState() & ~allowed_))
+        if (watched == window_ && event->type() == QEvent::WindowStateChange && (window_->windowState() & ~allowed_))
             QTimer::singleShot(0, this, [this] { restore(); });
         return false;
     }

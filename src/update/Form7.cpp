@@ -30,8 +30,8 @@ using guard::StepTest;
 namespace {
 
 const QString kUpToDate = QStringLiteral("You have the most up to date version available.");
-const QString kNewVersion = QStringLiteral(
-    "There is a new version available. It is recommended you download and install the update.");
+const QString kNewVersion =
+    QStringLiteral("There is a new version available. It is recommended you download and install the update.");
 const QString kNotice = QStringLiteral("Please note you must be connected to the Internet to use this feature.");
 const QString kNotAWebAddress =
     QStringLiteral("The download address the web site gave is not a web address, so it was not opened.");
@@ -178,8 +178,10 @@ void Form7::Command1_Click() {
 
 void Form7::Command2_Click() {
     Step([] { SoundCue(); });
-    if (StepTest([] { return platform::MsgBox(kNotice, platform::vbOKCancel | platform::vbExclamation,
-                                              platform::kAlertTitle) != platform::vbOK; })) {
+    if (StepTest([] {
+            return platform::MsgBox(kNotice, platform::vbOKCancel | platform::vbExclamation, platform::kAlertTitle) !=
+                   platform::vbOK;
+        })) {
         Step([this] { close(); });
         return;
     }
@@ -218,10 +220,8 @@ void Form7::Command3_Click() {
         location = Label7->text().trimmed();
         web = IsWebAddress(location);
     });
-    if (web)
-        Step([&] { OpenDocument(location); });
-    else
-        Step([] { platform::Alert(kNotAWebAddress); });
+    if (web) Step([&] { OpenDocument(location); });
+    else Step([] { platform::Alert(kNotAWebAddress); });
 }
 
 void Form7::closeEvent(QCloseEvent* event) {

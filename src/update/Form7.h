@@ -22,7 +22,7 @@ public:
 
     QFrame* Shape1;
     QLabel* Picture1;
-    QLabel* Label1;  // header title
+    QLabel* Label1;         // header title
     QPushButton* Command1;  // "Close"
     QFrame* Line1;
     QLabel* Label7;  // hidden: the download location
@@ -32,8 +32,8 @@ public:
     QLabel* Label5;  // the available version
     QLabel* Label6;  // the result message
     QProgressBar* ProgressBar1;
-    QPushButton* Command2;  // "Check"
-    QPushButton* Command3;  // "Download Update"
+    QPushButton* Command2;    // "Check"
+    QPushButton* Command3;    // "Download Update"
     platform::Timer* Timer1;  // the check, once per Check
     platform::Timer* Timer2;  // hides the progress bar when idle
 

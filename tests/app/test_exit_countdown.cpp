@@ -114,18 +114,17 @@ TEST_P(ExitTriggers, CountFiveSecondsThenShutDown) {
     EXPECT_EQ(nid.uID, 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Each, ExitTriggers,
-    ::testing::Values(Trigger{"ExitButton", [](app::Form1& f) { f.Command1->click(); }},
-                      Trigger{"FileExit", [](app::Form1& f) { f.file_exit->trigger(); }},
-                      Trigger{"CtrlQ",
-                              [](app::Form1& f) {
-                                  QApplication::setActiveWindow(&f);
-                                  QTest::keyClick(&f, Qt::Key_Q, Qt::ControlModifier);
-                              }},
-                      Trigger{"PopupExit", [](app::Form1& f) { f.pop_exit->trigger(); }},
-                      Trigger{"CloseRequest", [](app::Form1& f) { EXPECT_FALSE(f.close()); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Each, ExitTriggers,
+                         ::testing::Values(Trigger{"ExitButton", [](app::Form1& f) { f.Command1->click(); }},
+                                           Trigger{"FileExit", [](app::Form1& f) { f.file_exit->trigger(); }},
+                                           Trigger{"CtrlQ",
+                                                   [](app::Form1& f) {
+                                                       QApplication::setActiveWindow(&f);
+                                                       QTest::keyClick(&f, Qt::Key_Q, Qt::ControlModifier);
+                                                   }},
+                                           Trigger{"PopupExit", [](app::Form1& f) { f.pop_exit->trigger(); }},
+                                           Trigger{"CloseRequest", [](app::Form1& f) { EXPECT_FALSE(f.close()); }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExitCountdown, PopupExitShowsAHiddenWindowFirst) {
     main->Command11->click();
@@ -206,9 +205,9 @@ TEST_F(ExitCountdown, FailingStepsAreSkippedAndTheCountdownStillStarts) {
 }
 
 TEST_F(ExitCountdown, ExitTickReachingZeroFirstEndsTheProgram) {
-    main->Command1->click();   // exit ticks at 1000, 2000, ...
+    main->Command1->click();  // exit ticks at 1000, 2000, ...
     clock.advance(500);
-    main->Command2->click();   // lock ticks at 1500, 2500, ...: both on one count
+    main->Command2->click();  // lock ticks at 1500, 2500, ...: both on one count
     ASSERT_EQ(main->Label3->text(), QStringLiteral("5"));
     clock.advance(500);
     EXPECT_EQ(main->Label3->text(), exits(4));
@@ -221,9 +220,9 @@ TEST_F(ExitCountdown, ExitTickReachingZeroFirstEndsTheProgram) {
 }
 
 TEST_F(ExitCountdown, LockTickReachingZeroFirstLocksAndTheExitCountGoesOnBelowZero) {
-    main->Command2->click();   // lock ticks at 1000, 2000, 3000
+    main->Command2->click();  // lock ticks at 1000, 2000, 3000
     clock.advance(500);
-    main->Command1->click();   // exit ticks at 1500, 2500, 3500, ...
+    main->Command1->click();  // exit ticks at 1500, 2500, 3500, ...
     QStringList whileLocked;
     auto unlocked = unlockWhenShown([&] {
         for (int i = 0; i < 4; ++i) {

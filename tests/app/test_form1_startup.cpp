@@ -164,7 +164,10 @@ TEST_F(Startup, RemovesTheTemporaryCopiesAnInterruptedWriteLeft) {
     }
     // A second copy leaves them: the running one may be writing.
     session.otherCopyRunning = true;
-    { app::Form1 second; second.Form_Load(); }
+    {
+        app::Form1 second;
+        second.Form_Load();
+    }
     for (const QString& name : stale) EXPECT_TRUE(dir.exists(name)) << name.toStdString();
     session.otherCopyRunning = false;
     load();

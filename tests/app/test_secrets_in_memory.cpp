@@ -38,8 +38,9 @@ bool memoryHoldsAs(const QString& text, bool utf16) {
     // from the rest, so that the search cannot find its own pattern.
     const char first = text.at(0).toLatin1();
     const QString tail = text.mid(1);
-    QByteArray rest = utf16 ? QByteArray(1, '\0') + QByteArray(reinterpret_cast<const char*>(tail.utf16()), tail.size() * 2)
-                            : tail.toUtf8();
+    QByteArray rest =
+        utf16 ? QByteArray(1, '\0') + QByteArray(reinterpret_cast<const char*>(tail.utf16()), tail.size() * 2)
+              : tail.toUtf8();
     static char chunk[1 << 16];  // left out of the search, emptied afterwards
     const auto ownStart = reinterpret_cast<unsigned long>(chunk);
     const unsigned long ownEnd = ownStart + sizeof chunk;
@@ -169,7 +170,7 @@ TEST_F(Secrets, NoTypedPasswordStaysAfterATimeOutOrTheUnlock) {
         clock.advance(1000);
         typeText(*lock, kWrong);
         clock.advance(1000);
-        clock.advance(5000);                        // the entry times out
+        clock.advance(5000);  // the entry times out
         wrongGoneAfterTimeOut = !memoryHolds(kWrong);
         unlockWith(*lock, clock, kStored);
     });

@@ -90,8 +90,8 @@ TEST_P(LockFrom, LocksAtOnceAndComesBackToRest) {
         EXPECT_FALSE(mainVisibleWhileLocked) << source;
         EXPECT_FALSE(delayWhileLocked) << source;  // the lock is up: the machine may sleep
         // The start that asked hears of the lock while it is up, not after.
-        EXPECT_EQ(answersWhileLocked, std::string(source) == "ktvr --lock" ? std::vector<bool>{true}
-                                                                             : std::vector<bool>{})
+        EXPECT_EQ(answersWhileLocked,
+                  std::string(source) == "ktvr --lock" ? std::vector<bool>{true} : std::vector<bool>{})
             << source;
         session.lockAnswers.clear();
         expectIdle();
@@ -103,21 +103,21 @@ TEST_P(LockFrom, LocksAtOnceAndComesBackToRest) {
     EXPECT_EQ(setting(settings::Xtimes), QStringLiteral("2"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Main, LockFrom,
-    ::testing::Values(StartingPoint{"Idle", [](app::Form1&, VirtualClock&) {}},
-                      StartingPoint{"LockCountdown",
-                                    [](app::Form1& f, VirtualClock& c) {
-                                        f.Command2->click();
-                                        c.advance(2000);
-                                    }},
-                      StartingPoint{"ExitCountdown",
-                                    [](app::Form1& f, VirtualClock& c) {
-                                        f.Command1->click();
-                                        c.advance(2000);
-                                    }},
-                      StartingPoint{"InTheTray", [](app::Form1& f, VirtualClock&) { f.Command11->click(); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Main, LockFrom,
+                         ::testing::Values(StartingPoint{"Idle", [](app::Form1&, VirtualClock&) {}},
+                                           StartingPoint{"LockCountdown",
+                                                         [](app::Form1& f, VirtualClock& c) {
+                                                             f.Command2->click();
+                                                             c.advance(2000);
+                                                         }},
+                                           StartingPoint{"ExitCountdown",
+                                                         [](app::Form1& f, VirtualClock& c) {
+                                                             f.Command1->click();
+                                                             c.advance(2000);
+                                                         }},
+                                           StartingPoint{"InTheTray",
+                                                         [](app::Form1& f, VirtualClock&) { f.Command11->click(); }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SessionRequests, LockWhileLockedOrBeingLockedDoesNothing) {
     // While the desktop is being taken.

@@ -52,15 +52,14 @@ TEST_P(Shortcuts, EachKeyDoesItsCommand) {
     EXPECT_EQ(main->Label3->text(), QString::fromLatin1(c.status));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Shortcuts,
-    ::testing::Values(ShortcutCase{"CtrlL", Qt::CTRL | Qt::Key_L, nullptr, "5"},
-                      ShortcutCase{"CtrlQ", Qt::CTRL | Qt::Key_Q, nullptr, "5"},
-                      ShortcutCase{"CtrlP", Qt::CTRL | Qt::Key_P, "KTVR - Password", "Idle..."},
-                      ShortcutCase{"CtrlO", Qt::CTRL | Qt::Key_O, "KTVR - Options", "Idle..."},
-                      ShortcutCase{"CtrlR", Qt::CTRL | Qt::Key_R, "KTVR - Reports", "Idle..."},
-                      ShortcutCase{"F1", QKeyCombination(Qt::Key_F1), nullptr, "Idle..."}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, Shortcuts,
+                         ::testing::Values(ShortcutCase{"CtrlL", Qt::CTRL | Qt::Key_L, nullptr, "5"},
+                                           ShortcutCase{"CtrlQ", Qt::CTRL | Qt::Key_Q, nullptr, "5"},
+                                           ShortcutCase{"CtrlP", Qt::CTRL | Qt::Key_P, "KTVR - Password", "Idle..."},
+                                           ShortcutCase{"CtrlO", Qt::CTRL | Qt::Key_O, "KTVR - Options", "Idle..."},
+                                           ShortcutCase{"CtrlR", Qt::CTRL | Qt::Key_R, "KTVR - Reports", "Idle..."},
+                                           ShortcutCase{"F1", QKeyCombination(Qt::Key_F1), nullptr, "Idle..."}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Shortcuts, CtrlLAndCtrlQStartTheirOwnCountdowns) {
     QTest::keyClick(main.get(), Qt::Key_L, Qt::ControlModifier);

@@ -41,13 +41,13 @@ TEST_P(WindowFrame, KeepsOnlyTheStatesItsButtonsAllow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WindowFrame,
-    ::testing::Values(
-        FrameCase{"DialogMinimised", ui::TitleButtons::Close, false, Qt::WindowMinimized, false},
-        FrameCase{"DialogMaximised", ui::TitleButtons::Close, false, Qt::WindowMaximized, false},
-        FrameCase{"DialogFullScreen", ui::TitleButtons::Close, false, Qt::WindowFullScreen, false},
-        FrameCase{"MainMinimised", ui::TitleButtons::MinimiseAndClose, true, Qt::WindowMinimized, true},
-        FrameCase{"MainMaximised", ui::TitleButtons::MinimiseAndClose, true, Qt::WindowMaximized, false},
-        FrameCase{"MainFullScreen", ui::TitleButtons::MinimiseAndClose, true, Qt::WindowFullScreen, false}),
+    ::testing::Values(FrameCase{"DialogMinimised", ui::TitleButtons::Close, false, Qt::WindowMinimized, false},
+                      FrameCase{"DialogMaximised", ui::TitleButtons::Close, false, Qt::WindowMaximized, false},
+                      FrameCase{"DialogFullScreen", ui::TitleButtons::Close, false, Qt::WindowFullScreen, false},
+                      FrameCase{"MainMinimised", ui::TitleButtons::MinimiseAndClose, true, Qt::WindowMinimized, true},
+                      FrameCase{"MainMaximised", ui::TitleButtons::MinimiseAndClose, true, Qt::WindowMaximized, false},
+                      FrameCase{"MainFullScreen", ui::TitleButtons::MinimiseAndClose, true, Qt::WindowFullScreen,
+                                false}),
     [](const ::testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -147,7 +147,11 @@ TEST_F(FilesPlaceTest, ALinkUnderTheSettingsNameIsNotFollowed) {
         ::unlink(userFile().c_str());
         ASSERT_EQ(::symlink(target.c_str(), userFile().c_str()), 0);
         core::ChooseFilesPlace(program, config);
-        EXPECT_TRUE(S_ISLNK([&] { struct stat st {}; ::lstat(userFile().c_str(), &st); return st.st_mode; }()));
+        EXPECT_TRUE(S_ISLNK([&] {
+            struct stat st {};
+            ::lstat(userFile().c_str(), &st);
+            return st.st_mode;
+        }()));
         EXPECT_EQ(Exists(target), !dangling) << "nothing is written through the link";
         if (!dangling) {
             EXPECT_EQ(Read(target), "theirs");

@@ -44,13 +44,13 @@ TEST(ProfileFile, AWriteLeavesTheKeyOnceWhereItFirstStood) {
 
 TEST(ProfileFile, RefusesWhatWouldNotStandOnOneLineAsItself) {
     core::ProfileFile file(std::string("[KTVR]\nXtimes=1\n"));
-    for (const auto& [section, key, value] : {std::tuple<std::u16string, std::u16string, std::u16string>{
-                                                  u"KTVR", u"Xtimes", u"5\nXcryptpass="},
-                                              {u"KTVR", u"Xtimes", u"5\r"},
-                                              {u"KTVR", u"Xcrypt=pass", u"1"},
-                                              {u" ", u"Xtimes", u"1"},
-                                              {u"KTVR", u"", u"1"},
-                                              {u"KTVR]\n[Other", u"Xtimes", u"1"}})
+    for (const auto& [section, key, value] :
+         {std::tuple<std::u16string, std::u16string, std::u16string>{u"KTVR", u"Xtimes", u"5\nXcryptpass="},
+          {u"KTVR", u"Xtimes", u"5\r"},
+          {u"KTVR", u"Xcrypt=pass", u"1"},
+          {u" ", u"Xtimes", u"1"},
+          {u"KTVR", u"", u"1"},
+          {u"KTVR]\n[Other", u"Xtimes", u"1"}})
         EXPECT_FALSE(file.set(section, key, value));
     EXPECT_EQ(file.bytes(), "[KTVR]\nXtimes=1\n");
 }
@@ -66,7 +66,7 @@ TEST(ProfileFile, TellsTextFromBytesNoSettingsFileHolds) {
         {"\xFF\xFE[\0K\0]\0", true},
         {std::string("[KTVR]\n\0", 8), false},
         {"[KTVR]\n\x1B\n", false},
-        {"\xEF\xBB\xBF[KTVR]\nXdate=\xC3\n", false},   // malformed UTF-8
+        {"\xEF\xBB\xBF[KTVR]\nXdate=\xC3\n", false},  // malformed UTF-8
         {std::string("\xFF\xFE\x00\xD8", 4), false},  // a lone surrogate
         {std::string("[\0K\0]\0", 6), false},         // UTF-16 without its mark
     };

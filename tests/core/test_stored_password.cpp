@@ -333,13 +333,13 @@ TEST(StoredHashCost, IsBoundedAsMemoryTimesPasses) {
         const char* params;
         PasswordForm form;
     } cases[] = {
-        {"m=3072,t=24,", PasswordForm::Hash},      // the program's own
-        {"m=4096,t=64,", PasswordForm::Hash},      // at the bound, as many passes as allowed
-        {"m=4097,t=64,", PasswordForm::Damaged},   // just over it
-        {"m=8,t=65,", PasswordForm::Damaged},      // more passes than any hash the program writes
-        {"m=65536,t=4,", PasswordForm::Hash},      // at the bound, as much memory as allowed
-        {"m=65536,t=5,", PasswordForm::Damaged},   // just over it
-        {"m=65537,t=1,", PasswordForm::Damaged},   // more memory than allowed
+        {"m=3072,t=24,", PasswordForm::Hash},       // the program's own
+        {"m=4096,t=64,", PasswordForm::Hash},       // at the bound, as many passes as allowed
+        {"m=4097,t=64,", PasswordForm::Damaged},    // just over it
+        {"m=8,t=65,", PasswordForm::Damaged},       // more passes than any hash the program writes
+        {"m=65536,t=4,", PasswordForm::Hash},       // at the bound, as much memory as allowed
+        {"m=65536,t=5,", PasswordForm::Damaged},    // just over it
+        {"m=65537,t=1,", PasswordForm::Damaged},    // more memory than allowed
         {"m=262144,t=64,", PasswordForm::Damaged},  // the largest the program took before: 50 s a check
     };
     for (const auto& c : cases) {

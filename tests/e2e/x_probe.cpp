@@ -37,7 +37,7 @@
 //                                  -> "magenta=N", the magenta pixels seen there
 #include <fcntl.h>  // for open
 
-#include <X11/Xlib.h>  // for XGrabKeyboard, XQueryTree, XCreateSimpleWindow
+#include <X11/Xlib.h>   // for XGrabKeyboard, XQueryTree, XCreateSimpleWindow
 #include <X11/Xatom.h>  // for XA_WINDOW
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>  // for XTestFakeButtonEvent
@@ -79,9 +79,9 @@ Window makeWindow(Display* d, const char* name, bool overrideRedirect, bool smal
     a.event_mask = KeyPressMask | ButtonPressMask | StructureNotifyMask | FocusChangeMask;
     const int s = DefaultScreen(d);
     if (area.width <= 0) area = small ? Area{0, 0, 160, 120} : wholeScreen(d);
-    Window w = XCreateWindow(d, RootWindow(d, s), area.x, area.y, unsigned(area.width), unsigned(area.height), 0,
-                             CopyFromParent, InputOutput, CopyFromParent,
-                             CWOverrideRedirect | CWBackPixel | CWEventMask, &a);
+    Window w =
+        XCreateWindow(d, RootWindow(d, s), area.x, area.y, unsigned(area.width), unsigned(area.height), 0,
+                      CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel | CWEventMask, &a);
     XStoreName(d, w, name);
     XMapRaised(d, w);
     XSync(d, False);
@@ -233,8 +233,8 @@ Window keeperCover(Display* d) {
     unsigned long count = 0, left = 0;
     unsigned char* data = nullptr;
     Window cover = None;
-    if (XGetWindowProperty(d, RootWindow(d, DefaultScreen(d)), property, 0, 1, False, XA_WINDOW, &type, &format,
-                           &count, &left, &data) == Success &&
+    if (XGetWindowProperty(d, RootWindow(d, DefaultScreen(d)), property, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                           &left, &data) == Success &&
         data && count == 1 && format == 32)
         cover = Window(*reinterpret_cast<unsigned long*>(data));
     if (data) XFree(data);
@@ -495,7 +495,9 @@ int grow(Display* d, int width, int height) {
 int mapState(Display* d, Window w) {
     XWindowAttributes a{};
     if (!XGetWindowAttributes(d, w, &a)) return 1;
-    std::printf("%s\n", a.map_state == IsViewable ? "viewable" : a.map_state == IsUnviewable ? "unviewable" : "unmapped");
+    std::printf("%s\n", a.map_state == IsViewable     ? "viewable"
+                        : a.map_state == IsUnviewable ? "unviewable"
+                                                      : "unmapped");
     return 0;
 }
 
@@ -594,7 +596,8 @@ int main(int argc, char* argv[]) {
     if (cmd == "window" && argc > 3) return window(d, argv[2], argv[3]);
     if (cmd == "overlay" && argc > 3) return overlay(d, argv[2], true, std::atoi(argv[3]));
     if (cmd == "plain" && argc > 3) return overlay(d, argv[2], false, std::atoi(argv[3]));
-    if (cmd == "above" && argc > 3) return above(d, std::strtoul(argv[2], nullptr, 0), std::strtoul(argv[3], nullptr, 0));
+    if (cmd == "above" && argc > 3)
+        return above(d, std::strtoul(argv[2], nullptr, 0), std::strtoul(argv[3], nullptr, 0));
     if (cmd == "waitmap" && argc > 2) return waitMap(d, argv[2]);
     if (cmd == "waitgrab") return waitGrab(d);
     if (cmd == "lower" && argc > 2) {

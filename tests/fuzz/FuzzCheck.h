@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#define FUZZ_CHECK(condition, ...)                                                                 \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
+#define FUZZ_CHECK(condition, ...)                                                                \
+    do {                                                                                          \
+        if (!(condition)) {                                                                       \
             std::fprintf(stderr, "%s:%d: property broken: %s\n", __FILE__, __LINE__, #condition); \
-            __VA_OPT__(std::fprintf(stderr, "%s\n", (__VA_ARGS__));)                               \
-            std::abort();                                                                          \
-        }                                                                                          \
+            __VA_OPT__(std::fprintf(stderr, "%s\n", (__VA_ARGS__));)                              \
+            std::abort();                                                                         \
+        }                                                                                         \
     } while (0)

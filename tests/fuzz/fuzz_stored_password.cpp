@@ -25,9 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(core::PasswordMatches(p, ""));
             FUZZ_CHECK(!core::PasswordMatches(p, " "));
             break;
-        case PasswordForm::Hash:
-            FUZZ_CHECK(stored.substr(0, 17) == u"$argon2id$v=19$m=");
-            break;
+        case PasswordForm::Hash: FUZZ_CHECK(stored.substr(0, 17) == u"$argon2id$v=19$m="); break;
         case PasswordForm::Legacy: {
             std::u16string decoded;
             FUZZ_CHECK(core::LegacyEncode(stored, false, &decoded));

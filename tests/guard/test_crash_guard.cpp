@@ -89,8 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, CrashGuardFaults,
                          ::testing::Values(FaultCase{"NullWrite", WriteThroughNull, "Access Violation"},
                                            FaultCase{"DivideByZero", DivideByZero, "Integer Divide By Zero"},
                                            FaultCase{"StackOverflow", OverflowTheStack, "Stack Overflow"},
-                                           FaultCase{"IllegalInstruction", IllegalInstruction,
-                                                     "Illegal Instruction"}),
+                                           FaultCase{"IllegalInstruction", IllegalInstruction, "Illegal Instruction"}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(CrashGuard, FaultInAnInnerStepIsTakenThereAndTheOuterStepGoesOn) {
@@ -158,7 +157,10 @@ TEST_F(CrashGuard, RunTimeErrorsOfEveryKindGoThroughTheSameSteps) {
     EXPECT_EQ(guard::Err().Number, 7);
     EXPECT_EQ(guard::Err().Description, QStringLiteral("Out of memory"));
     // A failing test of an if counts as holding: the branch runs.
-    EXPECT_TRUE(guard::StepTest([]() -> bool { WriteThroughNull(); return false; }));
+    EXPECT_TRUE(guard::StepTest([]() -> bool {
+        WriteThroughNull();
+        return false;
+    }));
     EXPECT_FALSE(guard::StepTest([] { return false; }));
     EXPECT_TRUE(guard::StepTest([] { return true; }));
 }
@@ -210,8 +212,7 @@ TEST(ExceptionName, EveryCodeOfTheTableAndUnknownCodes) {
         {0xFFFFFFFF, "Unknown (&HFFFFFFFF)"},
     };
     for (const auto& [code, name] : table)
-        EXPECT_EQ(guard::ExceptionName(static_cast<std::int32_t>(code)), QString::fromLatin1(name))
-            << std::hex << code;
+        EXPECT_EQ(guard::ExceptionName(static_cast<std::int32_t>(code)), QString::fromLatin1(name)) << std::hex << code;
 }
 
 // An address `bytes` under `p`, outside any object: only compared, never used.
@@ -230,8 +231,8 @@ TEST(FaultCode, SignalsMapToTheCodesWindowsGives) {
     const Case cases[] = {
         {SIGSEGV, SEGV_MAPERR, nullptr, 0xC0000005},
         {SIGSEGV, SEGV_ACCERR, below(low, 1024 * 1024 + 4096), 0xC0000005},  // far below the stack
-        {SIGSEGV, SEGV_MAPERR, low - 8, 0xC00000FD},                    // just under it
-        {SIGSEGV, SEGV_ACCERR, low + 100, 0xC00000FD},                  // its last page
+        {SIGSEGV, SEGV_MAPERR, low - 8, 0xC00000FD},                         // just under it
+        {SIGSEGV, SEGV_ACCERR, low + 100, 0xC00000FD},                       // its last page
         {SIGBUS, BUS_ADRALN, nullptr, 0x80000002},
         {SIGBUS, BUS_ADRERR, nullptr, 0xC0000006},
         {SIGBUS, BUS_OBJERR, nullptr, 0xC0000006},
@@ -290,7 +291,8 @@ TEST_F(CrashGuard, FaultSignalSentByAnotherProcessBecomesAnEndRequest) {
     platform::WatchEndSignals([&requests](int signal) { requests.append(signal); });
     EXPECT_TRUE(guard::Step([] { ::kill(::getpid(), SIGBUS); }));
     ::kill(::getpid(), SIGTERM);
-    for (int i = 0; i < 100 && requests.size() < 2; ++i) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    for (int i = 0; i < 100 && requests.size() < 2; ++i)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     platform::StopWatchingEndSignals();
     EXPECT_EQ(requests, (QList<int>{SIGBUS, SIGTERM}));
 }
@@ -306,15 +308,15 @@ TEST(EndSignals, AFloodOfRequestsNeverFallsBackToTheDefault) {
 }
 
 TEST(EndSignals, ASignalTheProgramWasStartedToIgnoreStaysIgnored) {
-    struct sigaction ignore {}, before {}, after {};
+    struct sigaction ignore {
+    }, before{}, after{};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGHUP, &ignore, &before);
     int requests = 0;
     platform::WatchEndSignals([&requests](int) { ++requests; });
     ::raise(SIGHUP);  // as from a closed terminal, under nohup
     ::raise(SIGTERM);
-    for (int i = 0; i < 100 && requests == 0; ++i)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    for (int i = 0; i < 100 && requests == 0; ++i) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     platform::StopWatchingEndSignals();
     ::sigaction(SIGHUP, nullptr, &after);
     ::sigaction(SIGHUP, &before, nullptr);

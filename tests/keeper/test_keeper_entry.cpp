@@ -87,19 +87,17 @@ TEST_P(KeeperEntry, TypedTextIsCheckedOnEnter) {
 
 INSTANTIATE_TEST_SUITE_P(
     Typing, KeeperEntry,
-    ::testing::Values(
-        Case{"right", {"p", "ä", "s", "s", "€", "!"}, Result::Right},
-        Case{"wrong", {"p", "a", "s", "s", "€", "!"}, Result::Wrong},
-        Case{"empty", {"!"}, Result::Wrong},
-        // Backspace takes one whole character, however many bytes it has.
-        Case{"erased_multibyte", {"p", "ä", "s", "s", "€", "€", "<", "!"}, Result::Right},
-        Case{"erased_to_typo", {"p", "ä", "ä", "<", "s", "s", "€", "!"}, Result::Right},
-        Case{"erased_too_much", {"p", "ä", "s", "s", "€", "<", "<", "s", "€", "!"}, Result::Right},
-        Case{"erase_on_empty", {"<", "<", "p", "ä", "s", "s", "€", "!"}, Result::Right},
-        Case{"erased_all", {"p", "<"}, Result::Cleared},
-        // A wrong entry is forgotten: the next one starts afresh.
-        Case{"after_wrong", {"x", "!", "p", "ä", "s", "s", "€", "!"}, Result::Right},
-        Case{"right_then_again", {"p", "ä", "s", "s", "€", "!", "!"}, Result::Wrong}),
+    ::testing::Values(Case{"right", {"p", "ä", "s", "s", "€", "!"}, Result::Right},
+                      Case{"wrong", {"p", "a", "s", "s", "€", "!"}, Result::Wrong}, Case{"empty", {"!"}, Result::Wrong},
+                      // Backspace takes one whole character, however many bytes it has.
+                      Case{"erased_multibyte", {"p", "ä", "s", "s", "€", "€", "<", "!"}, Result::Right},
+                      Case{"erased_to_typo", {"p", "ä", "ä", "<", "s", "s", "€", "!"}, Result::Right},
+                      Case{"erased_too_much", {"p", "ä", "s", "s", "€", "<", "<", "s", "€", "!"}, Result::Right},
+                      Case{"erase_on_empty", {"<", "<", "p", "ä", "s", "s", "€", "!"}, Result::Right},
+                      Case{"erased_all", {"p", "<"}, Result::Cleared},
+                      // A wrong entry is forgotten: the next one starts afresh.
+                      Case{"after_wrong", {"x", "!", "p", "ä", "s", "s", "€", "!"}, Result::Right},
+                      Case{"right_then_again", {"p", "ä", "s", "s", "€", "!", "!"}, Result::Wrong}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(KeeperEntryLimits, TextBeyondTheBufferIsNotTaken) {
@@ -148,20 +146,22 @@ TEST_P(KeptWhileLocked, FileChangedAfterTheLockOpensWithTheOldPasswordOnly) {
     EXPECT_EQ(entry.enter(), Result::Right) << "the password the lock was taken with";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Changes, KeptWhileLocked,
-    ::testing::Values(FileChange{"emptied", [](const SettingsFile& f) { f.write(""); }},
-                      FileChange{"no_password", [](const SettingsFile& f) { f.write("[KTVR]\nXcryptpass=\n"); }},
-                      FileChange{"new_password",
-                                 [](const SettingsFile& f) { f.write("[KTVR]\nXcryptpass=" + QuickHash("new") + "\n"); }},
-                      FileChange{"deleted", [](const SettingsFile& f) { ::unlink(f.path()); }},
-                      // Unreadable even to root: a folder in its place.
-                      FileChange{"unreadable",
-                                 [](const SettingsFile& f) {
-                                     ::unlink(f.path());
-                                     ::mkdir(f.path(), 0700);
-                                 }}),
-    [](const ::testing::TestParamInfo<FileChange>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Changes, KeptWhileLocked,
+                         ::testing::Values(FileChange{"emptied", [](const SettingsFile& f) { f.write(""); }},
+                                           FileChange{"no_password",
+                                                      [](const SettingsFile& f) { f.write("[KTVR]\nXcryptpass=\n"); }},
+                                           FileChange{"new_password",
+                                                      [](const SettingsFile& f) {
+                                                          f.write("[KTVR]\nXcryptpass=" + QuickHash("new") + "\n");
+                                                      }},
+                                           FileChange{"deleted", [](const SettingsFile& f) { ::unlink(f.path()); }},
+                                           // Unreadable even to root: a folder in its place.
+                                           FileChange{"unreadable",
+                                                      [](const SettingsFile& f) {
+                                                          ::unlink(f.path());
+                                                          ::mkdir(f.path(), 0700);
+                                                      }}),
+                         [](const ::testing::TestParamInfo<FileChange>& info) { return std::string(info.param.name); });
 
 TEST(KeptPassword, NoPasswordChosenIsKeptToo) {
     // The owner chose none when the lock was taken: the empty entry opens

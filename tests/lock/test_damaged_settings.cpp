@@ -60,7 +60,8 @@ TEST_P(DamagedSettings, RefusesOrOpensWithExactlyTheStoredPassword) {
         EXPECT_FALSE(locked);
         EXPECT_FALSE(desktop.hidden);
         ASSERT_EQ(boxes.shown.size(), 1);
-        EXPECT_TRUE(boxes.shown[0].prompt.contains(QString::fromLatin1(c.message))) << boxes.shown[0].prompt.toStdString();
+        EXPECT_TRUE(boxes.shown[0].prompt.contains(QString::fromLatin1(c.message)))
+            << boxes.shown[0].prompt.toStdString();
         return;
     }
     ASSERT_TRUE(locked);
@@ -101,14 +102,17 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"NulBytes", [](const QString& p, const QString&) { write(p, QByteArray(4096, '\0')); },
                    Outcome::Refuses, "", kUnreadablePassword},
         DamageCase{"CrOnlyLineEnds",
-                   [](const QString& p, const QString& h) { write(p, "[KTVR]\rXtimepass=30\rXcryptpass=" + h.toLatin1() + "\r"); },
+                   [](const QString& p, const QString& h) {
+                       write(p, "[KTVR]\rXtimepass=30\rXcryptpass=" + h.toLatin1() + "\r");
+                   },
                    Outcome::Locks, "tulip", nullptr},
         DamageCase{"PasswordInASecondSection",
                    [](const QString& p, const QString& h) { write(p, "[KTVR]\n[ktvr]\nXcryptpass=" + h.toLatin1()); },
                    Outcome::Refuses, "", kUnreadablePassword},
-        DamageCase{"EmptyKeyAboveTheRealOne",
-                   [](const QString& p, const QString& h) { write(p, "[KTVR]\nXCRYPTPASS=\nXcryptpass=" + h.toLatin1()); },
-                   Outcome::Refuses, "", kUnreadablePassword},
+        DamageCase{
+            "EmptyKeyAboveTheRealOne",
+            [](const QString& p, const QString& h) { write(p, "[KTVR]\nXCRYPTPASS=\nXcryptpass=" + h.toLatin1()); },
+            Outcome::Refuses, "", kUnreadablePassword},
         DamageCase{"LargerThanAnySettingsFile",
                    [](const QString& p, const QString& h) {
                        write(p, "[KTVR]\nXcryptpass=" + h.toLatin1() + "\n;" + QByteArray(2 << 20, 'x'));
@@ -118,22 +122,23 @@ INSTANTIATE_TEST_SUITE_P(
                    Outcome::Locks, "tulip", nullptr},
         DamageCase{"Legacy",
                    [](const QString& p, const QString&) {
-                       write(p, "[KTVR]\nXcryptpass=" + settings::CryptString(QStringLiteral("tulip"), true).toLatin1());
+                       write(p,
+                             "[KTVR]\nXcryptpass=" + settings::CryptString(QStringLiteral("tulip"), true).toLatin1());
                    },
                    Outcome::Locks, "tulip", nullptr},
-        DamageCase{"Utf8ByteOrderMark",
-                   [](const QString& p, const QString& h) { write(p, "\xEF\xBB\xBF[KTVR]\r\nXcryptpass=" + h.toLatin1()); },
-                   Outcome::Locks, "tulip", nullptr},
+        DamageCase{
+            "Utf8ByteOrderMark",
+            [](const QString& p, const QString& h) { write(p, "\xEF\xBB\xBF[KTVR]\r\nXcryptpass=" + h.toLatin1()); },
+            Outcome::Locks, "tulip", nullptr},
         DamageCase{"Utf16",
                    [](const QString& p, const QString& h) {
                        write(p, utf16le(QStringLiteral("[KTVR]\r\nXcryptpass=") + h + QStringLiteral("\r\n")));
                    },
                    Outcome::Locks, "tulip", nullptr},
-        DamageCase{"NoSecondsAllowed",
-                   [](const QString& p, const QString& h) {
-                       write(p, "[KTVR]\nXtimepass=0\nXcryptpass=" + h.toLatin1());
-                   },
-                   Outcome::Locks, "tulip", nullptr},
+        DamageCase{
+            "NoSecondsAllowed",
+            [](const QString& p, const QString& h) { write(p, "[KTVR]\nXtimepass=0\nXcryptpass=" + h.toLatin1()); },
+            Outcome::Locks, "tulip", nullptr},
         DamageCase{"Folder", [](const QString& p, const QString&) { QDir().mkpath(p); }, Outcome::Refuses, "",
                    kUnreadableFile},
         DamageCase{"Pipe", [](const QString& p, const QString&) { ::mkfifo(QFile::encodeName(p).constData(), 0600); },

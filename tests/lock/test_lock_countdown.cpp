@@ -194,32 +194,31 @@ TEST_P(MenusBeforeTheLock, AreClosedBeforeTheDesktopIsTaken) {
     EXPECT_EQ(main->Label3->text(), QStringLiteral("Idle..."));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Menus, MenusBeforeTheLock,
-    ::testing::Values(
-        OpenMenus{"MenuBar",
-                  [](app::Form1& main, VirtualClock& clock, FakeTray&) {
-                      main.menuBar()->setActiveAction(main.cmd->menuAction());
-                      ASSERT_EQ(QApplication::activePopupWidget(), main.cmd);
-                      clock.advance(1000);
-                  }},
-        OpenMenus{"TrayMenuWithItsSubmenu",
-                  [](app::Form1& main, VirtualClock& clock, FakeTray& tray) {
-                      // The tray menu runs its own event loop: the last tick comes inside it.
-                      whenPopup(main.mnupopup, [&main, &clock](QMenu*) {
-                          main.pop_cmd->popup(QPoint(40, 40));
-                          clock.advance(1000);
-                      });
-                      tray.onEvent(platform::WM_RBUTTONUP);
-                  }},
-        OpenMenus{"MenuOfAnotherWindow",
-                  [](app::Form1&, VirtualClock& clock, FakeTray&) {
-                      QMenu other(QStringLiteral("other"));
-                      other.addAction(QStringLiteral("item"));
-                      other.popup(QPoint(10, 10));
-                      clock.advance(1000);
-                  }}),
-    [](const ::testing::TestParamInfo<OpenMenus>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Menus, MenusBeforeTheLock,
+                         ::testing::Values(OpenMenus{"MenuBar",
+                                                     [](app::Form1& main, VirtualClock& clock, FakeTray&) {
+                                                         main.menuBar()->setActiveAction(main.cmd->menuAction());
+                                                         ASSERT_EQ(QApplication::activePopupWidget(), main.cmd);
+                                                         clock.advance(1000);
+                                                     }},
+                                           OpenMenus{"TrayMenuWithItsSubmenu",
+                                                     [](app::Form1& main, VirtualClock& clock, FakeTray& tray) {
+                                                         // The tray menu runs its own event loop: the last tick comes
+                                                         // inside it.
+                                                         whenPopup(main.mnupopup, [&main, &clock](QMenu*) {
+                                                             main.pop_cmd->popup(QPoint(40, 40));
+                                                             clock.advance(1000);
+                                                         });
+                                                         tray.onEvent(platform::WM_RBUTTONUP);
+                                                     }},
+                                           OpenMenus{"MenuOfAnotherWindow",
+                                                     [](app::Form1&, VirtualClock& clock, FakeTray&) {
+                                                         QMenu other(QStringLiteral("other"));
+                                                         other.addAction(QStringLiteral("item"));
+                                                         other.popup(QPoint(10, 10));
+                                                         clock.advance(1000);
+                                                     }}),
+                         [](const ::testing::TestParamInfo<OpenMenus>& info) { return std::string(info.param.name); });
 
 // While the desktop is being taken (a grab held elsewhere is waited for, and
 // the event loop turns), the program counts as locked already.

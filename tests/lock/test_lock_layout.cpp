@@ -12,9 +12,9 @@ namespace {
 
 struct FitCase {
     const char* name;
-    QRect monitor;      // in logical pixels, as the desktop's scale makes them
-    double scale;       // expected
-    QRect activate;     // expected place of "Activate"
+    QRect monitor;   // in logical pixels, as the desktop's scale makes them
+    double scale;    // expected
+    QRect activate;  // expected place of "Activate"
 };
 
 class LockLayoutFit : public ::testing::TestWithParam<FitCase> {};

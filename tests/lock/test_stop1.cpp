@@ -330,7 +330,8 @@ const char* const kNotTaken =
 const char* const kNotX11 = "KTVR locks X11 desktops only, and this session is not one, so the system was NOT locked.";
 
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedDesktop,
-                         ::testing::Values(RefusalCase{true, platform::FailureReason::HeldByAnotherClient, kHeldElsewhere},
+                         ::testing::Values(RefusalCase{true, platform::FailureReason::HeldByAnotherClient,
+                                                       kHeldElsewhere},
                                            RefusalCase{true, platform::FailureReason::NotTaken, kNotTaken},
                                            RefusalCase{true, platform::FailureReason::None, kNotTaken},
                                            RefusalCase{false, platform::FailureReason::NotTaken, kNotX11},
@@ -363,13 +364,13 @@ TEST_P(LockLayout, CoversEveryMonitorAndLaysOutOnOne) {
     EXPECT_EQ(global(s->Label5).width(), m.width());
     EXPECT_EQ(global(s->Shape1).left(), m.left());
     EXPECT_EQ(global(s->Shape2).right(), m.right());
-    for (QWidget* w : {static_cast<QWidget*>(s->Label3), static_cast<QWidget*>(s->Label5),
-                       static_cast<QWidget*>(s->Shape1), static_cast<QWidget*>(s->Shape2),
-                       static_cast<QWidget*>(s->Label6), static_cast<QWidget*>(s->Label4),
-                       static_cast<QWidget*>(s->Label1), static_cast<QWidget*>(s->Text1),
-                       static_cast<QWidget*>(s->Command1), static_cast<QWidget*>(s->Label2)})
-        EXPECT_TRUE(m.contains(global(w))) << qPrintable(w->objectName()) << " at " << global(w).x() << ","
-                                           << global(w).y();
+    for (QWidget* w :
+         {static_cast<QWidget*>(s->Label3), static_cast<QWidget*>(s->Label5), static_cast<QWidget*>(s->Shape1),
+          static_cast<QWidget*>(s->Shape2), static_cast<QWidget*>(s->Label6), static_cast<QWidget*>(s->Label4),
+          static_cast<QWidget*>(s->Label1), static_cast<QWidget*>(s->Text1), static_cast<QWidget*>(s->Command1),
+          static_cast<QWidget*>(s->Label2)})
+        EXPECT_TRUE(m.contains(global(w)))
+            << qPrintable(w->objectName()) << " at " << global(w).x() << "," << global(w).y();
     // "Activate" at its place in the layout, centred on that monitor.
     EXPECT_EQ(global(s->Command1).center(),
               QPoint(m.x() + (m.width() - 809) / 2 + 208 + 184, m.y() + (m.height() - 609) / 2 + 296 + 12));
@@ -387,14 +388,18 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"One", {{kLeft, 1, true}}, QPoint(10, 10), kLeft},
         LayoutCase{"PointerOnTheSecond", {{kLeft, 1, true}, {kRight, 1, false}}, QPoint(1500, 900), kRight},
         LayoutCase{"PointerOnThePrimary", {{kLeft, 1, false}, {kRight, 1, true}}, QPoint(5, 700), kLeft},
-        LayoutCase{"PointerOffEveryMonitorGoesToThePrimary", {{kLeft, 1, false}, {kRight, 1, true}},
-                   QPoint(1000, 900), kRight},
+        LayoutCase{"PointerOffEveryMonitorGoesToThePrimary",
+                   {{kLeft, 1, false}, {kRight, 1, true}},
+                   QPoint(1000, 900),
+                   kRight},
         LayoutCase{"NoPrimaryGoesToTheFirst", {{kRight, 1, false}, {kLeft, 1, false}}, QPoint(-1, -1), kRight},
         LayoutCase{"LeftOfTheOrigin",
                    {{QRect(-1280, -200, 1280, 1024), 1, false}, {kLeft, 1, true}},
                    QPoint(-600, 0),
                    QRect(-1280, -200, 1280, 1024)},
-        LayoutCase{"Stacked", {{kLeft, 1, true}, {QRect(0, 768, 1024, 768), 1, false}}, QPoint(500, 1000),
+        LayoutCase{"Stacked",
+                   {{kLeft, 1, true}, {QRect(0, 768, 1024, 768), 1, false}},
+                   QPoint(500, 1000),
                    QRect(0, 768, 1024, 768)}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 

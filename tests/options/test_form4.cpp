@@ -102,12 +102,14 @@ TEST_P(OptionsLoad, ChecksExactlyTrueAndTakesTheSecondsAsStored) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OptionsLoad,
-    ::testing::Values(LoadCase{"NoSettingsFile", nullptr, {false, false, false}, ""},
-                      LoadCase{"AllSet", "[KTVR]\nXchk1=True\nXchk2=True\nXchk3=True\nXtimepass=12\n",
-                               {true, true, true}, "12"},
-                      LoadCase{"OtherSpellingsAreClear", "[KTVR]\nXchk1=true\nXchk2=TRUE\nXchk3=1\nXtimepass=soon\n",
-                               {false, false, false}, "soon"},
-                      LoadCase{"Mixed", "[KTVR]\nXchk2=True\nXchk3=False\nXtimepass=\n", {false, true, false}, ""}),
+    ::testing::Values(
+        LoadCase{"NoSettingsFile", nullptr, {false, false, false}, ""},
+        LoadCase{"AllSet", "[KTVR]\nXchk1=True\nXchk2=True\nXchk3=True\nXtimepass=12\n", {true, true, true}, "12"},
+        LoadCase{"OtherSpellingsAreClear",
+                 "[KTVR]\nXchk1=true\nXchk2=TRUE\nXchk3=1\nXtimepass=soon\n",
+                 {false, false, false},
+                 "soon"},
+        LoadCase{"Mixed", "[KTVR]\nXchk2=True\nXchk3=False\nXtimepass=\n", {false, true, false}, ""}),
     [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
 
 struct SaveCase {
@@ -383,12 +385,12 @@ TEST_P(OptionsClose, SetsIdleDropsUnsavedChangesAndGivesNoCue) {
     EXPECT_EQ(state().Text1->text(), QStringLiteral("7"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, OptionsClose,
-    ::testing::Values(CloseCase{"CloseButton", [](Form4& w) { w.Command1->click(); }},
-                      CloseCase{"CloseBox", [](Form4& w) { w.close(); }},
-                      CloseCase{"Escape", [](Form4& w) { QTest::keyClick(w.Text1, Qt::Key_Escape); }}),
-    [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, OptionsClose,
+                         ::testing::Values(CloseCase{"CloseButton", [](Form4& w) { w.Command1->click(); }},
+                                           CloseCase{"CloseBox", [](Form4& w) { w.close(); }},
+                                           CloseCase{"Escape",
+                                                     [](Form4& w) { QTest::keyClick(w.Text1, Qt::Key_Escape); }}),
+                         [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
 
 TEST_F(OptionsWindow, EnterInTheSecondsBoxPressesNoButton) {
     writeSettings(QStringLiteral("[KTVR]\nXchk2=True\n"));
@@ -439,11 +441,10 @@ TEST_P(OptionsOpening, GivesTheCueThenShowsTheWindowThatHoldsTheState) {
     EXPECT_EQ(focusOrder, expectedOrder);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, OptionsOpening,
-    ::testing::Values(OpenCase{"OptionsButton", [](app::Form1& f) { f.Command6->click(); }},
-                      OpenCase{"FileMenu", [](app::Form1& f) { f.file_opts->trigger(); }},
-                      OpenCase{"TrayPopup", [](app::Form1& f) { f.pop_cmd_opts->trigger(); }}),
-    [](const ::testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, OptionsOpening,
+                         ::testing::Values(OpenCase{"OptionsButton", [](app::Form1& f) { f.Command6->click(); }},
+                                           OpenCase{"FileMenu", [](app::Form1& f) { f.file_opts->trigger(); }},
+                                           OpenCase{"TrayPopup", [](app::Form1& f) { f.pop_cmd_opts->trigger(); }}),
+                         [](const ::testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -58,9 +58,7 @@ protected:
         window->Text2->setText(fresh);
         window->Text3->setText(confirm);
     }
-    QStringList boxTexts() const {
-        return {window->Text1->text(), window->Text2->text(), window->Text3->text()};
-    }
+    QStringList boxTexts() const { return {window->Text1->text(), window->Text2->text(), window->Text3->text()}; }
     void soundEffects(bool on) { options::OptionsWindow().Check3->setChecked(on); }
     QString stored() const { return setting(settings::Xcryptpass); }
 
@@ -103,8 +101,8 @@ TEST_P(PasswordSave, ChecksTheOldPasswordThenAsksThenChecksTheNewOne) {
     } else {
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(stored(), before);
-        EXPECT_EQ(boxTexts(), (QStringList{QString::fromUtf8(c.old), QString::fromUtf8(c.fresh),
-                                           QString::fromUtf8(c.confirm)}));
+        EXPECT_EQ(boxTexts(),
+                  (QStringList{QString::fromUtf8(c.old), QString::fromUtf8(c.fresh), QString::fromUtf8(c.confirm)}));
     }
 }
 
@@ -116,13 +114,16 @@ INSTANTIATE_TEST_SUITE_P(
         SaveCase{"NoStopsSilently", "tulip", "rose", "rose", platform::vbNo, {kQuestion}, false},
         SaveCase{"CancelStopsSilently", "tulip", "rose", "rose", platform::vbCancel, {kQuestion}, false},
         SaveCase{"EmptyNewDoesNotMatch", "tulip", "", "", platform::vbYes, {kQuestion, kNoMatch}, false},
-        SaveCase{"EmptyNewWhateverTheConfirmation", "tulip", "", "rose", platform::vbYes, {kQuestion, kNoMatch},
-                 false},
+        SaveCase{"EmptyNewWhateverTheConfirmation", "tulip", "", "rose", platform::vbYes, {kQuestion, kNoMatch}, false},
         SaveCase{"LetterCaseCounts", "tulip", "Rose", "rose", platform::vbYes, {kQuestion, kNoMatch}, false},
-        SaveCase{"MatchingNewIsStoredAndTheWindowCloses", "tulip", "rose", "rose", platform::vbYes, {kQuestion},
-                 true},
-        SaveCase{"AnyCharacterOfTheDesktop", "tulip", "gr\u00fc\u00dfe \u20ac", "gr\u00fc\u00dfe \u20ac",
-                 platform::vbYes, {kQuestion}, true}),
+        SaveCase{"MatchingNewIsStoredAndTheWindowCloses", "tulip", "rose", "rose", platform::vbYes, {kQuestion}, true},
+        SaveCase{"AnyCharacterOfTheDesktop",
+                 "tulip",
+                 "gr\u00fc\u00dfe \u20ac",
+                 "gr\u00fc\u00dfe \u20ac",
+                 platform::vbYes,
+                 {kQuestion},
+                 true}),
     [](const ::testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
 
 // Stored values other than a hash: none, the legacy encoding, and one that
@@ -140,10 +141,8 @@ class PasswordStoredForms : public PasswordWindow, public ::testing::WithParamIn
 
 TEST_P(PasswordStoredForms, OldPasswordIsComparedWithWhatIsStored) {
     const StoredCase& c = GetParam();
-    if (c.stored.isNull())
-        writeSettings(QStringLiteral("[KTVR]\n"));
-    else
-        settings::WriteSetting(settings::Xcryptpass, c.stored);
+    if (c.stored.isNull()) writeSettings(QStringLiteral("[KTVR]\n"));
+    else settings::WriteSetting(settings::Xcryptpass, c.stored);
     open();
     fill(QString::fromUtf8(c.old), QStringLiteral("rose"), QStringLiteral("rose"));
     window->Command2->click();
@@ -164,15 +163,16 @@ const QString kSetAgain =
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PasswordStoredForms,
-    ::testing::Values(StoredCase{"NoneTakesAnEmptyOld", QString(), "", {}, true},
-                      StoredCase{"NoneRefusesAnyOtherOld", QString(), "tulip", {}, false},
-                      StoredCase{"EmptyValueTakesAnEmptyOld", QStringLiteral(""), "", {}, true},
-                      StoredCase{"LegacyTakesItsPassword", settings::CryptString(QStringLiteral("marigold"), true),
-                                 "marigold", {}, true},
-                      StoredCase{"LegacyRefusesAnother", settings::CryptString(QStringLiteral("marigold"), true),
-                                 "Marigold", {}, false},
-                      StoredCase{"UnreadableIsToldThenTakesAnEmptyOld", kBadLegacy, "", {kSetAgain}, true},
-                      StoredCase{"UnreadableRefusesAnyOtherOld", kBadLegacy, "abc", {kSetAgain}, false}),
+    ::testing::Values(
+        StoredCase{"NoneTakesAnEmptyOld", QString(), "", {}, true},
+        StoredCase{"NoneRefusesAnyOtherOld", QString(), "tulip", {}, false},
+        StoredCase{"EmptyValueTakesAnEmptyOld", QStringLiteral(""), "", {}, true},
+        StoredCase{
+            "LegacyTakesItsPassword", settings::CryptString(QStringLiteral("marigold"), true), "marigold", {}, true},
+        StoredCase{
+            "LegacyRefusesAnother", settings::CryptString(QStringLiteral("marigold"), true), "Marigold", {}, false},
+        StoredCase{"UnreadableIsToldThenTakesAnEmptyOld", kBadLegacy, "", {kSetAgain}, true},
+        StoredCase{"UnreadableRefusesAnyOtherOld", kBadLegacy, "abc", {kSetAgain}, false}),
     [](const ::testing::TestParamInfo<StoredCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PasswordWindow, SaveGivesTheCueOnceAfterReadingTheStoredValueAndBeforeItsChecks) {
@@ -364,12 +364,11 @@ TEST_P(PasswordOpening, GivesTheCueThenShowsAnEmptyWindowModally) {
     EXPECT_EQ(focusOrder, expectedOrder);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PasswordOpening,
-    ::testing::Values(OpenCase{"PasswordButton", [](app::Form1& f) { f.Command3->click(); }},
-                      OpenCase{"CommandsMenu", [](app::Form1& f) { f.cmd_password->trigger(); }},
-                      OpenCase{"TrayPopup", [](app::Form1& f) { f.pop_cmd_pass->trigger(); }}),
-    [](const ::testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PasswordOpening,
+                         ::testing::Values(OpenCase{"PasswordButton", [](app::Form1& f) { f.Command3->click(); }},
+                                           OpenCase{"CommandsMenu", [](app::Form1& f) { f.cmd_password->trigger(); }},
+                                           OpenCase{"TrayPopup", [](app::Form1& f) { f.pop_cmd_pass->trigger(); }}),
+                         [](const ::testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PasswordWindow, NewPasswordUnlocksTheNextLockAndIsTheOldOneNextTime) {
     settings::WriteSetting(settings::Xtimepass, QStringLiteral("30"));

@@ -33,20 +33,19 @@ TEST_P(DesktopKind, OnlyAPlainXServerWithNoSignOfWaylandIsLocked) {
 
 INSTANTIATE_TEST_SUITE_P(
     Signs, DesktopKind,
-    ::testing::Values(
-        KindCase{"PlainXAndNothingElseKnown", "", "", "", XServer::Plain, true},
-        KindCase{"X11SessionByEveryone", "", "x11", "x11", XServer::Plain, true},
-        // startx from a console: the login manager calls it a tty session.
-        KindCase{"StartedFromAConsole", "", "tty", "tty", XServer::Plain, true},
-        // Started with only DISPLAY set (env -i, sudo, ssh) in a Wayland session.
-        KindCase{"XWaylandWithAnEmptyEnvironment", "", "", "", XServer::XWayland, false},
-        KindCase{"XWaylandThoughEveryoneSaysX11", "", "x11", "x11", XServer::XWayland, false},
-        KindCase{"WaylandDisplaySet", "wayland-0", "", "", XServer::Plain, false},
-        KindCase{"EnvironmentSaysWayland", "", "wayland", "", XServer::Plain, false},
-        KindCase{"LoginManagerSaysWayland", "", "", "wayland", XServer::Plain, false},
-        KindCase{"LoginManagerOverrulesTheEnvironment", "", "x11", "wayland", XServer::Plain, false},
-        KindCase{"MirSession", "", "mir", "", XServer::Plain, false},
-        KindCase{"NoXServer", "", "x11", "x11", XServer::Unreachable, false}),
+    ::testing::Values(KindCase{"PlainXAndNothingElseKnown", "", "", "", XServer::Plain, true},
+                      KindCase{"X11SessionByEveryone", "", "x11", "x11", XServer::Plain, true},
+                      // startx from a console: the login manager calls it a tty session.
+                      KindCase{"StartedFromAConsole", "", "tty", "tty", XServer::Plain, true},
+                      // Started with only DISPLAY set (env -i, sudo, ssh) in a Wayland session.
+                      KindCase{"XWaylandWithAnEmptyEnvironment", "", "", "", XServer::XWayland, false},
+                      KindCase{"XWaylandThoughEveryoneSaysX11", "", "x11", "x11", XServer::XWayland, false},
+                      KindCase{"WaylandDisplaySet", "wayland-0", "", "", XServer::Plain, false},
+                      KindCase{"EnvironmentSaysWayland", "", "wayland", "", XServer::Plain, false},
+                      KindCase{"LoginManagerSaysWayland", "", "", "wayland", XServer::Plain, false},
+                      KindCase{"LoginManagerOverrulesTheEnvironment", "", "x11", "wayland", XServer::Plain, false},
+                      KindCase{"MirSession", "", "mir", "", XServer::Plain, false},
+                      KindCase{"NoXServer", "", "x11", "x11", XServer::Unreachable, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(XServerOn, AConnectionThatFailedIsNoServer) {

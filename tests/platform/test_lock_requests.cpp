@@ -113,8 +113,7 @@ TEST_F(LockRequests, TheRunningCopyLocksAndTheRequestEndsDone) {
         ++heard;
         answer(true);
     });
-    EXPECT_EQ(whileServing([&] { return platform::SendLockRequest(socket, 3000); }),
-              platform::LockRequestResult::Done);
+    EXPECT_EQ(whileServing([&] { return platform::SendLockRequest(socket, 3000); }), platform::LockRequestResult::Done);
     EXPECT_EQ(heard, 0);
     EXPECT_EQ(locks, 4);
 

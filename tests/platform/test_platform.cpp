@@ -33,8 +33,14 @@ TEST(RunningCopy, OnlyTheFirstClaimOnADisplayHolds) {
 
 TEST(RunningCopy, EverySpellingOfADisplayIsOneClaim) {
     const std::pair<const char*, const char*> table[] = {
-        {":171", ":171"},        {":171.0", ":171"},          {":171.3", ":171"},    {"unix:171", ":171"},
-        {"localhost:171.0", ":171"}, {"LOCALHOST:0171", ":171"}, {"host2:5.0", "host2:5"}, {"none", "none"},
+        {":171", ":171"},
+        {":171.0", ":171"},
+        {":171.3", ":171"},
+        {"unix:171", ":171"},
+        {"localhost:171.0", ":171"},
+        {"LOCALHOST:0171", ":171"},
+        {"host2:5.0", "host2:5"},
+        {"none", "none"},
     };
     for (const auto& [display, normal] : table)
         EXPECT_EQ(platform::NormalisedDisplay(QString::fromLatin1(display)), QString::fromLatin1(normal)) << display;
@@ -93,8 +99,8 @@ TEST(DesktopShell, OpensTheDocumentWithXdgOpenInTheGivenFolder) {
     fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QByteArray savedPath = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(bin.path()) + ":" + savedPath);
-    const int result = platform::shell().openDocument(QStringLiteral("/tmp/a report; rm -rf x.txt"),
-                                                      QStringLiteral("/"));
+    const int result =
+        platform::shell().openDocument(QStringLiteral("/tmp/a report; rm -rf x.txt"), QStringLiteral("/"));
     qputenv("PATH", savedPath);
     EXPECT_GT(result, 32);
     // The opening runs on its own: wait for what it wrote.

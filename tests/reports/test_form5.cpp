@@ -56,8 +56,7 @@ TEST_P(ReportKinds, WritesTheFourLinesAndOpensTheFile) {
     QRadioButton* options[] = {nullptr, window->Option1, window->Option2, window->Option3};
     if (GetParam().option) options[GetParam().option]->setChecked(true);
     window->Command2->click();
-    const QByteArray expected =
-        GetParam().line4 ? kHead + QByteArray(GetParam().line4) + "\r\n" : QByteArray();
+    const QByteArray expected = GetParam().line4 ? kHead + QByteArray(GetParam().line4) + "\r\n" : QByteArray();
     EXPECT_EQ(file(QStringLiteral("report.txt")), expected);
     ASSERT_EQ(shell.opened.size(), 1);
     EXPECT_EQ(shell.opened[0].document, platform::programFolder() + QStringLiteral("/report.txt"));
@@ -98,11 +97,10 @@ TEST_F(Reports, TextAndWordChooseTheExtensionOnly) {
     window->Command2->click();
     window->Check1->click();  // Text again: ".txt"
     window->Command2->click();
-    EXPECT_EQ(shell.documents(),
-              (QStringList{platform::programFile(QStringLiteral("report.txt")),
-                           platform::programFile(QStringLiteral("report.doc")),
-                           platform::programFile(QStringLiteral("second.doc")),
-                           platform::programFile(QStringLiteral("second.txt"))}));
+    EXPECT_EQ(shell.documents(), (QStringList{platform::programFile(QStringLiteral("report.txt")),
+                                              platform::programFile(QStringLiteral("report.doc")),
+                                              platform::programFile(QStringLiteral("second.doc")),
+                                              platform::programFile(QStringLiteral("second.txt"))}));
     EXPECT_EQ(file(QStringLiteral("report.doc")), file(QStringLiteral("report.txt")));
     EXPECT_EQ(file(QStringLiteral("report.doc")), kHead + "No Recorded Errors\r\n");
 }
@@ -215,7 +213,8 @@ TEST_P(RefusedNames, AreToldAndWriteAndOpenNothing) {
 }
 
 const char* const kOwnFile = "\"%1\" is one of KTVR's own files. Please choose another name.";
-const char* const kNotAFile = "\"%1\" is a link or a folder, which a report does not replace. Please choose another name.";
+const char* const kNotAFile =
+    "\"%1\" is a link or a folder, which a report does not replace. Please choose another name.";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RefusedNames,
@@ -304,10 +303,11 @@ TEST_F(Reports, OpeningCommandsShowAFreshWindowOverTheMainWindow) {
 }
 
 TEST(ReportTruthValue, WordsAndNumbers) {
-    const std::pair<const char*, bool> table[] = {{"True", true},  {"tRUE", true},   {"False", false}, {"false", false},
-                                                  {"0", false},    {"0.0", false},   {"-1", true},     {"2.5", true},
-                                                  {"", true},      {"No", true},     {" False ", false}};
-    for (const auto& [text, value] : table) EXPECT_EQ(reports::Form5::TruthValue(QString::fromLatin1(text)), value) << text;
+    const std::pair<const char*, bool> table[] = {{"True", true}, {"tRUE", true}, {"False", false},  {"false", false},
+                                                  {"0", false},   {"0.0", false}, {"-1", true},      {"2.5", true},
+                                                  {"", true},     {"No", true},   {" False ", false}};
+    for (const auto& [text, value] : table)
+        EXPECT_EQ(reports::Form5::TruthValue(QString::fromLatin1(text)), value) << text;
 }
 
 }  // namespace

@@ -62,8 +62,8 @@ int main(int argc, char* argv[]) {
     if (mode == "check") return check();
     if (mode == "start") {
         settings::RemoveStaleTemporaryCopies();
-        const QStringList left = QDir(QString::fromLocal8Bit(argv[2])).entryList({QStringLiteral("ktvr.ini.*")},
-                                                                                 QDir::Files | QDir::Hidden);
+        const QStringList left =
+            QDir(QString::fromLocal8Bit(argv[2])).entryList({QStringLiteral("ktvr.ini.*")}, QDir::Files | QDir::Hidden);
         return left.isEmpty() ? 0 : 1;
     }
     return 2;

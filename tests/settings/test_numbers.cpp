@@ -18,9 +18,9 @@ TEST_P(LeadingNumber, IsTakenFromTheStartOfTheText) {
 INSTANTIATE_TEST_SUITE_P(Cases, LeadingNumber,
                          ::testing::Values(ValCase{"29  seconds to enter a password.", 29},
                                            ValCase{"  -1  seconds to system lock.", -1}, ValCase{"Idle...", 0},
-                                           ValCase{"", 0}, ValCase{"3.5x", 3.5}, ValCase{"+7", 7},
-                                           ValCase{"1e3", 1000}, ValCase{"12abc", 12}, ValCase{"- 5", 0},
-                                           ValCase{".5", 0.5}, ValCase{"Launching 'About' Screen...", 0}));
+                                           ValCase{"", 0}, ValCase{"3.5x", 3.5}, ValCase{"+7", 7}, ValCase{"1e3", 1000},
+                                           ValCase{"12abc", 12}, ValCase{"- 5", 0}, ValCase{".5", 0.5},
+                                           ValCase{"Launching 'About' Screen...", 0}));
 
 TEST(ShortestForm, WritesWholeNumbersWithoutPointOrBlank) {
     EXPECT_EQ(settings::Str(8), QStringLiteral("8"));

@@ -71,12 +71,12 @@ TEST_P(SettingsRead, FindsKeysWithoutRegardToLetterCase) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SettingsRead,
-                         ::testing::Values(ReadCase{"KTVR", "Xchk1", "True"},    // case of both names, blanks trimmed
-                                           ReadCase{"Ktvr", "xchk3", "true"},    // the value's case is kept
-                                           ReadCase{"KTVR", "Empty", ""},        //
-                                           ReadCase{"KTVR", "Xtimes", ""},       // commented out; other section
-                                           ReadCase{"KTVR", "Missing", ""},      //
-                                           ReadCase{"Missing", "Xchk1", ""},     //
+                         ::testing::Values(ReadCase{"KTVR", "Xchk1", "True"},  // case of both names, blanks trimmed
+                                           ReadCase{"Ktvr", "xchk3", "true"},  // the value's case is kept
+                                           ReadCase{"KTVR", "Empty", ""},      //
+                                           ReadCase{"KTVR", "Xtimes", ""},     // commented out; other section
+                                           ReadCase{"KTVR", "Missing", ""},    //
+                                           ReadCase{"Missing", "Xchk1", ""},   //
                                            ReadCase{"OTHER", "XCHK1", "Other section"}));
 
 TEST_F(SettingsFile, MissingFileReadsEmptyAndFirstWriteCreatesItForItsOwnerOnly) {

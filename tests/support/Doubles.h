@@ -55,10 +55,9 @@ public:
     }
     void watchLockRequests(std::function<void(LockAnswer)> onLock) override {
         lockRequest = nullptr;
-        if (onLock)
-            lockRequest = [this, onLock] { onLock([this](bool locked) { lockAnswers.push_back(locked); }); };
+        if (onLock) lockRequest = [this, onLock] { onLock([this](bool locked) { lockAnswers.push_back(locked); }); };
     }
-    std::function<void()> onEnd;  // runs as the program ends
+    std::function<void()> onEnd;        // runs as the program ends
     std::function<void()> lockRequest;  // what a ktvr --lock would reach, once watched
     std::vector<bool> lockAnswers;      // what each of them was told: locked or not
     bool otherCopyRunning = false;
@@ -84,7 +83,8 @@ public:
     void check(std::shared_ptr<const core::StoredPassword> stored, QByteArray typed, QObject*,
                std::function<void(bool)> done) override {
         ++checks;
-        const bool matches = core::PasswordMatches(*stored, std::string_view(typed.constData(), std::size_t(typed.size())));
+        const bool matches =
+            core::PasswordMatches(*stored, std::string_view(typed.constData(), std::size_t(typed.size())));
         typed.fill('\0');  // taken, and wiped once checked, as the real one does
         done(matches);
     }
@@ -132,9 +132,7 @@ public:
     bool engaged() const override { return hidden; }
     bool supported() const override { return isSupported; }
     bool onScreen(QWidget*) override { return showsLock; }
-    platform::FailureReason lastFailure() const override {
-        return refuse ? failure : platform::FailureReason::None;
-    }
+    platform::FailureReason lastFailure() const override { return refuse ? failure : platform::FailureReason::None; }
     bool refuse = false;  // hideDesktop() fails, for `failure`
     platform::FailureReason failure = platform::FailureReason::HeldByAnotherClient;
     bool isSupported = true;
@@ -160,9 +158,15 @@ public:
     // The lock core, which sends it, is itself a double in the window tests.
     void setLockedHint(bool) override {}
     // The login manager's signals.
-    void lock() { if (handlers.lock) handlers.lock(); }
-    void unlock() { if (handlers.unlock) handlers.unlock(); }
-    void prepareForSleep(bool start) { if (handlers.prepareForSleep) handlers.prepareForSleep(start); }
+    void lock() {
+        if (handlers.lock) handlers.lock();
+    }
+    void unlock() {
+        if (handlers.unlock) handlers.unlock();
+    }
+    void prepareForSleep(bool start) {
+        if (handlers.prepareForSleep) handlers.prepareForSleep(start);
+    }
 
     Handlers handlers;
     bool watched = false;

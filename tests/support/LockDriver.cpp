@@ -21,7 +21,7 @@ void pressKey(lock::Stop1& screen, int qtKey, const QString& text) {
 
 void typeText(lock::Stop1& screen, const QString& text) {
     for (QChar c : text) {
-        const int key = c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A')
+        const int key = c.isLetter()  ? Qt::Key_A + (c.toUpper().unicode() - 'A')
                         : c.isDigit() ? Qt::Key_0 + (c.unicode() - '0')
                                       : Qt::Key_Space;
         pressKey(screen, key, QString(c));

@@ -38,8 +38,8 @@ const QString kLocationPath = QStringLiteral("/products/ktvr/location.txt");
 const QByteArray kDownload = "https://ktvr.example.org/download/ktvr-1.2.tar.gz";
 const QString kNotice = QStringLiteral("Please note you must be connected to the Internet to use this feature.");
 const QString kUpToDate = QStringLiteral("You have the most up to date version available.");
-const QString kNewVersion = QStringLiteral(
-    "There is a new version available. It is recommended you download and install the update.");
+const QString kNewVersion =
+    QStringLiteral("There is a new version available. It is recommended you download and install the update.");
 const QString kNotAWebAddress =
     QStringLiteral("The download address the web site gave is not a web address, so it was not opened.");
 constexpr int kDeadlineMs = 500;
@@ -205,24 +205,21 @@ TEST_P(UpdateVersions, MessageAndDownloadFollowTheTextThenTheValue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UpdateVersions,
-    ::testing::Values(VersionCase{"SameText", "1.1", kUpToDate, false},
-                      VersionCase{"Higher", "1.2", kNewVersion, true},
+    ::testing::Values(VersionCase{"SameText", "1.1", kUpToDate, false}, VersionCase{"Higher", "1.2", kNewVersion, true},
                       VersionCase{"SameValueOtherText", "1.10", "", false},
                       VersionCase{"SameWithALineEnd", "1.1\r\n", "", false},
                       VersionCase{"HigherWithALineEnd", "1.2\r\n", kNewVersion, true},
                       VersionCase{"Lower", "1.0", "", false},
                       VersionCase{"HigherWithBlanksInside", " 1 .\t2", kNewVersion, true},
                       VersionCase{"HigherWholeNumber", "2", kNewVersion, true},
-                      VersionCase{"NotANumber", "v9.9", "", false},
-                      VersionCase{"Empty", "", "", false}),
+                      VersionCase{"NotANumber", "v9.9", "", false}, VersionCase{"Empty", "", "", false}),
     [](const ::testing::TestParamInfo<VersionCase>& info) { return std::string(info.param.name); });
 
 TEST(UpdateVersionValue, LeadingDecimalNumberWithBlanksAnywhereIgnored) {
     const QList<QPair<QString, double>> cases = {
-        {"1.1", 1.1},     {"1.10", 1.1},     {"1.2\r", 1.2},   {"1.2\r\n", 1.2}, {" 1 . 2 \n", 1.2},
-        {"1\t0", 10},     {"1.2.3", 1.2},    {"12abc", 12},    {".5", 0.5},      {"7.", 7},
-        {"-1.5", -1.5},   {"", 0},           {"abc", 0},       {".", 0},         {"-", 0},
-        {"1,5", 1},       {"+3", 3}};
+        {"1.1", 1.1},   {"1.10", 1.1}, {"1.2\r", 1.2}, {"1.2\r\n", 1.2}, {" 1 . 2 \n", 1.2}, {"1\t0", 10},
+        {"1.2.3", 1.2}, {"12abc", 12}, {".5", 0.5},    {"7.", 7},        {"-1.5", -1.5},     {"", 0},
+        {"abc", 0},     {".", 0},      {"-", 0},       {"1,5", 1},       {"+3", 3}};
     for (const auto& [text, value] : cases) EXPECT_DOUBLE_EQ(Form7::VersionValue(text), value) << text.toStdString();
 }
 
@@ -300,16 +297,14 @@ TEST_P(UpdateFailedFetch, LeavesTheVersionAndMessageEmptyAndTellsNothing) {
 using A = LocalServer::Answer;
 INSTANTIATE_TEST_SUITE_P(
     Cases, UpdateFailedFetch,
-    ::testing::Values(FailCase{"NotFound", A{404, "1.2", A::Whole, {}}, "404"},
-                      FailCase{"ServerError", A{500, "1.2", A::Whole, {}}, "500"},
-                      FailCase{"NeverAnswers", A{200, "1.2", A::Silent, {}}, "No answer"},
-                      FailCase{"EndlessBody", A{200, "", A::Endless, {}}, "longer"},
-                      FailCase{"HugeBodyWithoutLength", A{200, "1.2" + QByteArray(100000, ' '), A::WithoutLength, {}},
-                               "longer"},
-                      FailCase{"HugeBodyWithLength", A{200, "1.2" + QByteArray(100000, ' '), A::Whole, {}},
-                               "longer"},
-                      FailCase{"RedirectWithoutEnd", A{302, "", A::Whole, "Location: /products/ktvr/update.txt\r\n"},
-                               ""}),
+    ::testing::Values(
+        FailCase{"NotFound", A{404, "1.2", A::Whole, {}}, "404"},
+        FailCase{"ServerError", A{500, "1.2", A::Whole, {}}, "500"},
+        FailCase{"NeverAnswers", A{200, "1.2", A::Silent, {}}, "No answer"},
+        FailCase{"EndlessBody", A{200, "", A::Endless, {}}, "longer"},
+        FailCase{"HugeBodyWithoutLength", A{200, "1.2" + QByteArray(100000, ' '), A::WithoutLength, {}}, "longer"},
+        FailCase{"HugeBodyWithLength", A{200, "1.2" + QByteArray(100000, ' '), A::Whole, {}}, "longer"},
+        FailCase{"RedirectWithoutEnd", A{302, "", A::Whole, "Location: /products/ktvr/update.txt\r\n"}, ""}),
     [](const ::testing::TestParamInfo<FailCase>& info) { return std::string(info.param.name); });
 
 TEST_F(UpdateWindow, ABodyOfExactlyTheCapIsTaken) {
@@ -331,7 +326,8 @@ TEST_F(UpdateWindow, ARedirectWithinTheSchemeIsFollowed) {
 
 TEST_F(UpdateWindow, ARedirectToAnotherSchemeIsNotFollowed) {
     publish("1.2");
-    server.answers[kUpdatePath] = {302, "", A::Whole, "Location: https://127.0.0.1:{port}/products/ktvr/update.txt\r\n"};
+    server.answers[kUpdatePath] = {302, "", A::Whole,
+                                   "Location: https://127.0.0.1:{port}/products/ktvr/update.txt\r\n"};
     open();
     checkAndWait();
     EXPECT_EQ(server.connections, 2);  // the location and the update file; the redirect went nowhere
@@ -342,8 +338,8 @@ TEST_F(UpdateWindow, ARedirectToAnotherSchemeIsNotFollowed) {
 TEST_F(UpdateWindow, TheProgramsOwnFetchTakesHttpsOnly) {
     server.answers[kUpdatePath] = {200, "1.2"};
     platform::setUrlFetch(nullptr);
-    const platform::FetchResult result = platform::urlFetch().fetch(
-        QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server.port()).arg(kUpdatePath)));
+    const platform::FetchResult result =
+        platform::urlFetch().fetch(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server.port()).arg(kUpdatePath)));
     EXPECT_FALSE(result.ok);
     EXPECT_TRUE(result.body.isEmpty());
     QApplication::processEvents();
@@ -436,18 +432,15 @@ TEST_P(UpdateLocations, OnlyAWebAddressIsOpened) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UpdateLocations,
-    ::testing::Values(
-        LocationCase{"Https", kDownload, QString::fromLatin1(kDownload)},
-        LocationCase{"HttpTrimmed", " \thttp://mirror.example.net/ktvr-1.2.zip\r\n",
-                     "http://mirror.example.net/ktvr-1.2.zip"},
-        LocationCase{"LocalFile", "file:///etc/passwd", ""},
-        LocationCase{"Program", "/usr/bin/xterm", ""},
-        LocationCase{"Script", "javascript:alert(1)", ""},
-        LocationCase{"NoHost", "https:///etc/passwd", ""},
-        LocationCase{"TwoLines", "https://ktvr.example.org/a\nfile:///etc/passwd", ""},
-        LocationCase{"BlankInside", "https://ktvr.example.org/a b", ""},
-        LocationCase{"OptionLike", "--help", ""},
-        LocationCase{"Empty", "", ""}),
+    ::testing::Values(LocationCase{"Https", kDownload, QString::fromLatin1(kDownload)},
+                      LocationCase{"HttpTrimmed", " \thttp://mirror.example.net/ktvr-1.2.zip\r\n",
+                                   "http://mirror.example.net/ktvr-1.2.zip"},
+                      LocationCase{"LocalFile", "file:///etc/passwd", ""},
+                      LocationCase{"Program", "/usr/bin/xterm", ""}, LocationCase{"Script", "javascript:alert(1)", ""},
+                      LocationCase{"NoHost", "https:///etc/passwd", ""},
+                      LocationCase{"TwoLines", "https://ktvr.example.org/a\nfile:///etc/passwd", ""},
+                      LocationCase{"BlankInside", "https://ktvr.example.org/a b", ""},
+                      LocationCase{"OptionLike", "--help", ""}, LocationCase{"Empty", "", ""}),
     [](const ::testing::TestParamInfo<LocationCase>& info) { return std::string(info.param.name); });
 
 TEST_F(UpdateWindow, CancelAtTheNoticeClosesTheWindowAndFetchesNothing) {
@@ -564,11 +557,10 @@ TEST_P(UpdateOpening, GivesTheCueThenShowsAFreshWindowModally) {
     EXPECT_TRUE(server.requests.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, UpdateOpening,
-    ::testing::Values(OpenCase{"UpdateButton", [](app::Form1& f) { f.Command7->click(); }},
-                      OpenCase{"HelpMenu", [](app::Form1& f) { f.help_update->trigger(); }},
-                      OpenCase{"TrayPopup", [](app::Form1& f) { f.pop_cmd_up->trigger(); }}),
-    [](const ::testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, UpdateOpening,
+                         ::testing::Values(OpenCase{"UpdateButton", [](app::Form1& f) { f.Command7->click(); }},
+                                           OpenCase{"HelpMenu", [](app::Form1& f) { f.help_update->trigger(); }},
+                                           OpenCase{"TrayPopup", [](app::Form1& f) { f.pop_cmd_up->trigger(); }}),
+                         [](const ::testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -20,10 +20,8 @@ public:
                                                 std::is_invocable_r_v<R, F&, Args...>>>
     FunctionRef(F&& callable) noexcept  // NOLINT: converts like std::function does
         : call_(&invoke<std::remove_reference_t<F>>) {
-        if constexpr (std::is_function_v<std::remove_reference_t<F>>)
-            object_ = reinterpret_cast<void*>(&callable);
-        else
-            object_ = const_cast<void*>(static_cast<const void*>(std::addressof(callable)));
+        if constexpr (std::is_function_v<std::remove_reference_t<F>>) object_ = reinterpret_cast<void*>(&callable);
+        else object_ = const_cast<void*>(static_cast<const void*>(std::addressof(callable)));
     }
 
     R operator()(Args... args) const { return call_(object_, std::forward<Args>(args)...); }
@@ -33,8 +31,7 @@ private:
     static R invoke(void* object, Args... args) {
         if constexpr (std::is_function_v<F>)
             return std::invoke(reinterpret_cast<F*>(object), std::forward<Args>(args)...);
-        else
-            return std::invoke(*static_cast<F*>(object), std::forward<Args>(args)...);
+        else return std::invoke(*static_cast<F*>(object), std::forward<Args>(args)...);
     }
 
     void* object_;
