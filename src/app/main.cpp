@@ -106,11 +106,8 @@ rlim_t RaiseDescriptorLimit() {
 // Tells the keeper the stored password a lock is taken with.
 bool SendPassword(int socket, const core::StoredPassword& stored) {
     std::string value = core::ToUtf8(stored.storedValue());
-    char message[keeper::kMaxMessage];
-    const std::size_t size = keeper::PasswordMessage(value, message, sizeof message);
-    const bool sent = size && ::send(socket, message, size, MSG_NOSIGNAL) == ssize_t(size);
+    const bool sent = keeper::SendPassword(socket, value);
     core::Wipe(value);
-    explicit_bzero(message, sizeof message);
     return sent;
 }
 

@@ -57,27 +57,25 @@ bool Cover::open() {
             }
     char managerName[32];
     std::snprintf(managerName, sizeof managerName, "_NET_WM_CM_S%d", screenNumber_);
-    Reply<xcb_intern_atom_reply_t> manager{
-        xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(std::strlen(managerName)), managerName), nullptr)};
-    if (manager) managerAtom_ = manager->atom;
-    static const char opacity[] = "_NET_WM_WINDOW_OPACITY";
-    Reply<xcb_intern_atom_reply_t> opacityAtom{
-        xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, sizeof opacity - 1, opacity), nullptr)};
-    if (opacityAtom) opacityAtom_ = opacityAtom->atom;
+    managerAtom_ = atom(managerName);
+    opacityAtom_ = atom("_NET_WM_WINDOW_OPACITY");
+    watchCompositingManager();
     findLargestScreen();
     const xcb_query_extension_reply_t* composite = xcb_get_extension_data(c_, &xcb_composite_id);
     if (composite && composite->present) {
         Reply<xcb_composite_query_version_reply_t> v{
             xcb_composite_query_version_reply(c_, xcb_composite_query_version(c_, 0, 3), nullptr)};
         overlayAvailable_ = v && (v->major_version > 0 || v->minor_version >= 3);
-        static const char name[] = "_KTVR_COVER";
-        Reply<xcb_intern_atom_reply_t> atom{
-            xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, sizeof name - 1, name), nullptr)};
-        if (atom) coverAtom_ = atom->atom;
+        coverAtom_ = atom("_KTVR_COVER");
     }
     create();
-    watchCompositingManager();
     return true;
+}
+
+xcb_atom_t Cover::atom(const char* name) const {
+    Reply<xcb_intern_atom_reply_t> reply{
+        xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(std::strlen(name)), name), nullptr)};
+    return reply ? reply->atom : XCB_NONE;
 }
 
 // Compositing managers start and stop while locked too (a session's own
@@ -92,7 +90,7 @@ void Cover::watchCompositingManager() {
             xcb_xfixes_query_version_reply(c_, xcb_xfixes_query_version(c_, 5, 0), nullptr)};
         if (v && v->major_version >= 2) {
             xfixesEvent_ = xfixes->first_event;
-            xcb_xfixes_select_selection_input(c_, grabWindow_, managerAtom_,
+            xcb_xfixes_select_selection_input(c_, screen_->root, managerAtom_,
                                               XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
                                                   XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
                                                   XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
@@ -186,11 +184,7 @@ void Cover::findLargestScreen() {
     // Under a compositing manager every window is drawn off screen first, in
     // a picture of its own size: a cover of the largest possible screen would
     // cost that much memory. There the cover follows the screen as it grows.
-    if (managerAtom_ != XCB_NONE) {
-        Reply<xcb_get_selection_owner_reply_t> owner{
-            xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, managerAtom_), nullptr)};
-        if (owner && owner->owner != XCB_NONE) return;
-    }
+    if (compositing_) return;
     const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c_, &xcb_randr_id);
     if (!randr || !randr->present) return;
     Reply<xcb_randr_get_screen_size_range_reply_t> range{

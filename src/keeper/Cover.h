@@ -84,12 +84,14 @@ private:
     // root, kept above every other window, where the manager paints them last.
     bool overlayAvailable_ = false;
     // _NET_WM_CM_Sn has an owner: a compositing manager runs. Its owner
-    // changes are watched (XFixes) while the cover shows.
+    // changes are watched (XFixes) from the start.
     xcb_atom_t managerAtom_ = XCB_NONE;
     xcb_atom_t opacityAtom_ = XCB_NONE;
     std::uint8_t xfixesEvent_ = 0;  // 0: no XFixes, no watching
     bool compositing_ = false;
+    // Watches the manager's selection and learns whether one runs now.
     void watchCompositingManager();
+    xcb_atom_t atom(const char* name) const;
     void compositingChanged(bool running);
     xcb_window_t overlay_ = XCB_NONE;
     xcb_atom_t coverAtom_ = XCB_NONE;

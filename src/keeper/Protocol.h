@@ -53,6 +53,9 @@
 // holds the X server, unmaps the other's grab window and grabs, then lets the
 // server go: no other client is served while nobody holds them.
 //   "released", "done"  as above
+#include <string.h>  // for explicit_bzero
+#include <sys/socket.h>
+
 #include <cstddef>
 #include <cstring>
 #include <string_view>
@@ -73,6 +76,16 @@ inline std::size_t PasswordMessage(std::string_view storedUtf8, char* out, std::
     if (!storedUtf8.empty()) std::memcpy(out + prefix, storedUtf8.data(), storedUtf8.size());
     out[prefix + storedUtf8.size()] = '\0';
     return prefix + storedUtf8.size();
+}
+
+// Sends "password VALUE" as one packet on `socket`, and wipes the message it
+// built. False when it does not fit or was not sent whole.
+inline bool SendPassword(int socket, std::string_view storedUtf8) {
+    char message[kMaxMessage];
+    const std::size_t size = PasswordMessage(storedUtf8, message, sizeof message);
+    const bool sent = size && socket >= 0 && ::send(socket, message, size, MSG_NOSIGNAL) == ssize_t(size);
+    explicit_bzero(message, sizeof message);
+    return sent;
 }
 
 // The value of a "password VALUE" message, or false when `message` is another.

@@ -107,8 +107,8 @@ private:
     void onKey(uint8_t keycode, bool press);
     void onRawKey(uint8_t keycode, bool press);
     void onProgramStopped();
+    bool takeGrabsFromProgram(long long since, pid_t endAfterTakeOver = -1);
     void forgetPing();
-    void sendPassword();
     void startProgram();
     void takeOwnEntry();
     void unlockFully(const char* how);
@@ -352,6 +352,26 @@ void Keeper::handleMessage(std::string_view message, msghdr& m) {
     if (passed >= 0) ::close(passed);
 }
 
+// The program's copy of its X connection still holds its grabs and keeps its
+// windows up: the grabs are taken from it with the server held, then that
+// connection is let go (a program still running, `endAfterTakeOver`, is
+// ended in between), and they are tried for up to two seconds from `since`
+// should the take-over fail. The lock is the keeper's to keep from then on.
+// True when both grabs are held.
+bool Keeper::takeGrabsFromProgram(long long since, pid_t endAfterTakeOver) {
+    cover_.show();
+    bool held = programCopy_ >= 0 && programGrab_ != XCB_NONE && cover_.takeOver(programGrab_);
+    if (endAfterTakeOver > 0) ::kill(endAfterTakeOver, SIGKILL);
+    dropCopy();
+    programGrab_ = XCB_NONE;
+    const long long deadline = since + 2'000'000'000LL;
+    while (!held && !(held = cover_.grab()) && wallNs() < deadline && !cover_.broken()) {
+    }
+    cover_.takeFocus();
+    mustStay_ = true;
+    return held;
+}
+
 void Keeper::onProgramGone() {
     const long long seenAt = wallNs();
     ::close(socket_);
@@ -361,19 +381,8 @@ void Keeper::onProgramGone() {
         dropCopy();
         return;  // the program ended unlocked: so does the keeper
     }
-    // The program's copy of its X connection still holds its grabs and keeps
-    // its windows up: the grabs are taken from it with the server held, then
-    // that connection is let go.
-    cover_.show();
-    bool held = programCopy_ >= 0 && programGrab_ != XCB_NONE && cover_.takeOver(programGrab_);
-    dropCopy();
-    programGrab_ = XCB_NONE;
-    const long long deadline = seenAt + 2'000'000'000LL;
-    while (!held && !(held = cover_.grab()) && wallNs() < deadline && !cover_.broken()) {
-    }
-    cover_.takeFocus();
+    const bool held = takeGrabsFromProgram(seenAt);
     state_ = State::Holding;
-    mustStay_ = true;
     const long long heldAt = wallNs();
     if (held)
         std::fprintf(stderr, "ktvr-keeper: the program ended while locked; grabs held at %lld ns (%lld us after)\n",
@@ -389,13 +398,6 @@ void Keeper::onProgramGone() {
     }
     if (returns_.ended(Clock::now()) == ReturnPolicy::Next::StartAgain) startProgram();
     else takeOwnEntry();
-}
-
-void Keeper::sendPassword() {
-    char message[kMaxMessage];
-    const std::size_t size = PasswordMessage(kept_.value(), message, sizeof message);
-    if (size && socket_ >= 0) ::send(socket_, message, size, MSG_NOSIGNAL);
-    sodium_memzero(message, sizeof message);
 }
 
 void Keeper::forgetPing() {
@@ -432,16 +434,7 @@ void Keeper::onRawKey(uint8_t keycode, bool press) {
 // since the question, which the program never read.
 void Keeper::onProgramStopped() {
     std::fprintf(stderr, "ktvr-keeper: the program does not answer; the keeper takes the lock over\n");
-    cover_.show();
-    bool held = programCopy_ >= 0 && programGrab_ != XCB_NONE && cover_.takeOver(programGrab_);
-    if (programPid_ > 0) ::kill(programPid_, SIGKILL);
-    dropCopy();
-    programGrab_ = XCB_NONE;
-    const long long deadline = wallNs() + 2'000'000'000LL;
-    while (!held && !(held = cover_.grab()) && wallNs() < deadline && !cover_.broken()) {
-    }
-    cover_.takeFocus();
-    mustStay_ = true;
+    takeGrabsFromProgram(wallNs(), programPid_);
     pinged_ = false;
     rawKeys_.listen(false);
     giveUp();
@@ -479,7 +472,7 @@ void Keeper::startProgram() {
     programPid_ = pid;
     sayHello();
     // The program locks with the password this lock was taken with.
-    sendPassword();
+    SendPassword(socket_, kept_.value());
     takeOverBy_ = Clock::now() + kTakeOverTime;
     std::fprintf(stderr, "ktvr-keeper: starting the program again into its lock screen\n");
 }

@@ -86,10 +86,8 @@ void LockKeeper::take(const char* message) {
 bool LockKeeper::sendPassword() {
     if (!password_) return false;
     std::string value = core::ToUtf8(password_->storedValue());
-    char message[keeper::kMaxMessage];
-    const bool sent = keeper::PasswordMessage(value, message, sizeof message) && send(message);
+    const bool sent = keeper::SendPassword(socket_, value);
     core::Wipe(value);
-    explicit_bzero(message, sizeof message);
     return sent;
 }
 

@@ -299,8 +299,7 @@ void X11LockCore::watchCompositingManager(bool on) {
         if (!v || v->major_version < 2) return;
         xfixesEvent_ = xfixes->first_event;
     }
-    const uint32_t manager =
-        internAtom(QByteArray("_NET_WM_CM_S").append(QByteArray::number(screenNumber_)).constData());
+    const uint32_t manager = managerAtom();
     if (manager == XCB_NONE) return;
     xcb_xfixes_select_selection_input(w, root_, manager,
                                       on ? XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
@@ -412,10 +411,17 @@ uint32_t X11LockCore::internAtom(const char* name) const {
     return atom ? atom->atom : XCB_NONE;
 }
 
+// _NET_WM_CM_Sn: asked of the server once, it names the same atom for the
+// server's whole life.
+uint32_t X11LockCore::managerAtom() const {
+    if (managerAtom_ == XCB_NONE)
+        managerAtom_ = internAtom(QByteArray("_NET_WM_CM_S").append(QByteArray::number(screenNumber_)).constData());
+    return managerAtom_;
+}
+
 bool X11LockCore::compositing() const {
     xcb_connection_t* c = xcb(qt_);
-    const uint32_t manager =
-        internAtom(QByteArray("_NET_WM_CM_S").append(QByteArray::number(screenNumber_)).constData());
+    const uint32_t manager = managerAtom();
     if (manager == XCB_NONE) return false;
     Freed<xcb_get_selection_owner_reply_t> owner{
         xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, manager), nullptr)};

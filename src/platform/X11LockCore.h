@@ -82,6 +82,8 @@ private:
     uint8_t xfixesEvent_ = 0;
     void markOpaque(uint32_t window) const;
     uint32_t internAtom(const char* name) const;
+    uint32_t managerAtom() const;
+    mutable uint32_t managerAtom_ = 0;  // XCB_NONE until asked
     int screenNumber_ = 0;
 
     std::uint32_t box_ = 0;  // the last box over the lock whose focus is watched

@@ -65,15 +65,20 @@ critical_popup() {
 }
 close_popups() { DBUS_SESSION_BUS_ADDRESS=$bus dunstctl close-all; }
 
+# The window first: openbox takes in the windows there at its start, where
+# one mapped while it is still starting may be left unmapped.
+"$probe" redraw Redrawing >/dev/null &
+pids+=($!)
+wait_for 5 visible Redrawing
 openbox >>"$work/wm.log" 2>&1 &
 openbox=$!
 pids+=($openbox)
 wait_for 10 wm_running openbox
-"$probe" redraw Redrawing >/dev/null &
-pids+=($!)
 # The popup's place: the screen's top right corner, clear of the window.
 popup_shows() { [[ $(count_of FF00FF 600 0 424 200) -gt 10000 ]]; }
-check "the redrawing window shows on the desktop" wait_for 5 eval '[[ $(count_of FFFF00) -gt 0 ]]'
+# In either of its colours: a look may fall on the same one each time.
+redrawing_shows() { (($(count_of FFFF00) + $(count_of FF00FF 0 0 500 400) > 100000)); }
+check "the redrawing window shows on the desktop" wait_for 10 redrawing_shows
 check "a critical popup shows on the desktop" eval 'critical_popup && wait_for 3 popup_shows'
 close_popups
 
