@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "app/Application.h"
+#include "program/Application.h"
 
 namespace {
 std::atomic<long> g_allocations{0};

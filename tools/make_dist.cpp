@@ -10,9 +10,9 @@
 #include <cstdio>
 
 #include "core/StoredPassword.h"
-#include "platform/ProgramFolder.h"
-#include "settings/Password.h"
-#include "settings/Settings.h"
+#include "services/settings/ProgramFolder.h"
+#include "services/settings/Password.h"
+#include "services/settings/Settings.h"
 
 namespace {
 

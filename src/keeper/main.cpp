@@ -43,7 +43,7 @@
 #include "keeper/Cover.h"
 #include "keeper/KeptPassword.h"
 #include "keeper/PasswordEntry.h"
-#include "keeper/Protocol.h"
+#include "lockengine/KeeperProtocol.h"
 #include "keeper/RawKeys.h"
 #include "keeper/ReturnPolicy.h"
 #include "keeper/SessionUnlock.h"

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "FuzzCheck.h"
-#include "platform/AnsiCodePage.h"
-#include "settings/CryptString.h"
+#include "services/settings/AnsiCodePage.h"
+#include "services/settings/CryptString.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // As UTF-16 code units, so that every character (and broken surrogate

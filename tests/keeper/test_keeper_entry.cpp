@@ -14,7 +14,7 @@
 
 #include "keeper/KeptPassword.h"
 #include "keeper/PasswordEntry.h"
-#include "keeper/Protocol.h"
+#include "lockengine/KeeperProtocol.h"
 
 using keeper::KeptPassword;
 using keeper::PasswordEntry;

@@ -6,8 +6,8 @@
 #include <QFile>
 #include <cstdio>
 
-#include "platform/ProgramFolder.h"
-#include "settings/Settings.h"
+#include "services/settings/ProgramFolder.h"
+#include "services/settings/Settings.h"
 
 namespace {
 

@@ -9,21 +9,21 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "guard/CrashGuard.h"
-#include "guard/Steps.h"
-#include "platform/LockDesktop.h"
-#include "platform/MessageBox.h"
-#include "platform/Monitors.h"
-#include "platform/ProgramFolder.h"
-#include "platform/Registry.h"
-#include "platform/Shell.h"
-#include "platform/LoginSession.h"
-#include "platform/Session.h"
-#include "platform/Sound.h"
-#include "platform/Speech.h"
-#include "platform/Timer.h"
-#include "platform/Tray.h"
-#include "settings/Settings.h"
+#include "services/guard/CrashGuard.h"
+#include "services/guard/Steps.h"
+#include "lockengine/LockDesktop.h"
+#include "services/runtime/MessageBox.h"
+#include "lockengine/Monitors.h"
+#include "services/settings/ProgramFolder.h"
+#include "services/desktop/Registry.h"
+#include "services/desktop/Shell.h"
+#include "services/session/LoginSession.h"
+#include "services/session/Session.h"
+#include "services/desktop/Sound.h"
+#include "services/desktop/Speech.h"
+#include "services/runtime/Timer.h"
+#include "services/desktop/Tray.h"
+#include "services/settings/Settings.h"
 
 namespace testing_support {
 

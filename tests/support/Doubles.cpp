@@ -6,11 +6,11 @@ int ScriptedMessageBoxes::show(const QString& prompt, int style, const QString& 
     shown.append({prompt, style, title});
     if (answers.isEmpty()) {
         switch (style & 0x0F) {
-            case platform::vbAbortRetryIgnore: return platform::vbAbort;
-            case platform::vbYesNoCancel:
-            case platform::vbYesNo: return platform::vbYes;
-            case platform::vbRetryCancel: return platform::vbRetry;
-            default: return platform::vbOK;
+            case platform::AbortRetryIgnore: return platform::AnswerAbort;
+            case platform::YesNoCancel:
+            case platform::YesNo: return platform::AnswerYes;
+            case platform::RetryCancel: return platform::AnswerRetry;
+            default: return platform::AnswerOk;
         }
     }
     Answer next = answers.takeFirst();

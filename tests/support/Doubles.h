@@ -8,17 +8,17 @@
 #include <functional>
 #include <utility>
 
-#include "platform/LockDesktop.h"
-#include "platform/LoginSession.h"
-#include "platform/MessageBox.h"
-#include "platform/PasswordCheck.h"
-#include "platform/Monitors.h"
-#include "platform/Registry.h"
-#include "platform/Session.h"
-#include "platform/Shell.h"
-#include "platform/Sound.h"
-#include "platform/Speech.h"
-#include "platform/Tray.h"
+#include "lockengine/LockDesktop.h"
+#include "services/session/LoginSession.h"
+#include "services/runtime/MessageBox.h"
+#include "services/settings/PasswordCheck.h"
+#include "lockengine/Monitors.h"
+#include "services/desktop/Registry.h"
+#include "services/session/Session.h"
+#include "services/desktop/Shell.h"
+#include "services/desktop/Sound.h"
+#include "services/desktop/Speech.h"
+#include "services/desktop/Tray.h"
 
 namespace testing_support {
 

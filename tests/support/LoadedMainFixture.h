@@ -8,10 +8,10 @@
 
 #include "AppFixture.h"
 #include "LockDriver.h"
-#include "app/Form1.h"
-#include "lock/Stop1.h"
-#include "settings/Password.h"
-#include "settings/Settings.h"
+#include "program/MainWindow.h"
+#include "windows/lockscreen/LockScreen.h"
+#include "services/settings/Password.h"
+#include "services/settings/Settings.h"
 
 namespace testing_support {
 
@@ -21,7 +21,7 @@ protected:
         AppFixture::SetUp();
         settings::StorePassword(QStringLiteral("tulip"));
         settings::WriteSetting(settings::Xtimepass, QStringLiteral("30"));
-        main = std::make_unique<app::Form1>();
+        main = std::make_unique<app::MainWindow>();
         main->Form_Load();
     }
     void TearDown() override {
@@ -33,9 +33,9 @@ protected:
     // `whileLocked` there (to note what the program looks like under it, or
     // to act on it), then unlocks it with the password, unless it has been
     // unlocked meanwhile. The flag tells whether it ran.
-    std::shared_ptr<bool> unlockLockScreenWhenShown(std::function<void(lock::Stop1&)> whileLocked) {
+    std::shared_ptr<bool> unlockLockScreenWhenShown(std::function<void(lock::LockScreen&)> whileLocked) {
         return whenModal([this, whileLocked](QWidget* modal) {
-            auto* screen = qobject_cast<lock::Stop1*>(modal);
+            auto* screen = qobject_cast<lock::LockScreen*>(modal);
             ASSERT_NE(screen, nullptr);
             // What the lock holds is looked at once it is on the screen.
             if (desktop.hidden) {
@@ -46,7 +46,7 @@ protected:
         });
     }
 
-    std::unique_ptr<app::Form1> main;
+    std::unique_ptr<app::MainWindow> main;
 };
 
 }  // namespace testing_support

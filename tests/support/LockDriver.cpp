@@ -6,11 +6,11 @@
 #include <QPushButton>
 
 #include "VirtualClock.h"
-#include "lock/Stop1.h"
+#include "windows/lockscreen/LockScreen.h"
 
 namespace testing_support {
 
-void pressKey(lock::Stop1& screen, int qtKey, const QString& text) {
+void pressKey(lock::LockScreen& screen, int qtKey, const QString& text) {
     QWidget* target = QApplication::focusWidget();
     if (!target || (target != &screen && !screen.isAncestorOf(target))) target = &screen;
     QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier, text);
@@ -19,7 +19,7 @@ void pressKey(lock::Stop1& screen, int qtKey, const QString& text) {
     QApplication::sendEvent(target, &release);
 }
 
-void typeText(lock::Stop1& screen, const QString& text) {
+void typeText(lock::LockScreen& screen, const QString& text) {
     for (QChar c : text) {
         const int key = c.isLetter()  ? Qt::Key_A + (c.toUpper().unicode() - 'A')
                         : c.isDigit() ? Qt::Key_0 + (c.unicode() - '0')
@@ -28,7 +28,7 @@ void typeText(lock::Stop1& screen, const QString& text) {
     }
 }
 
-bool waitForFirstFrame(lock::Stop1& screen) {
+bool waitForFirstFrame(lock::LockScreen& screen) {
     QElapsedTimer waited;
     waited.start();
     while (!screen.ShownOnScreen() && waited.elapsed() < 5000)
@@ -36,9 +36,9 @@ bool waitForFirstFrame(lock::Stop1& screen) {
     return screen.ShownOnScreen();
 }
 
-void pressEnter(lock::Stop1& screen) { pressKey(screen, Qt::Key_Return, QStringLiteral("\r")); }
+void pressEnter(lock::LockScreen& screen) { pressKey(screen, Qt::Key_Return, QStringLiteral("\r")); }
 
-void unlockWith(lock::Stop1& screen, VirtualClock& clock, const QString& password) {
+void unlockWith(lock::LockScreen& screen, VirtualClock& clock, const QString& password) {
     QApplication::setActiveWindow(&screen);
     pressEnter(screen);
     clock.advance(1000);

@@ -6,7 +6,7 @@
 #include <QList>
 #include <QPointer>
 
-#include "platform/Timer.h"
+#include "services/runtime/Timer.h"
 
 namespace testing_support {
 

@@ -1,8 +1,8 @@
 // Test runner: GoogleTest inside the program's application object on the off-screen platform.
 #include <gtest/gtest.h>
 
-#include "app/Application.h"
-#include "app/Startup.h"
+#include "program/Application.h"
+#include "program/Startup.h"
 
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

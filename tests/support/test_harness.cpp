@@ -5,8 +5,8 @@
 #include <QDialog>
 
 #include "AppFixture.h"
-#include "platform/MessageBox.h"
-#include "platform/Timer.h"
+#include "services/runtime/MessageBox.h"
+#include "services/runtime/Timer.h"
 
 using namespace testing_support;
 
@@ -22,11 +22,11 @@ TEST_F(Harness, ThirtySecondCountdownRunsInVirtualTime) {
     QObject::connect(second, &platform::Timer::timeout, [&] {
         if (--count == 0) {
             second->setEnabled(false);
-            platform::MsgBox(QStringLiteral("Time is up."), platform::vbOKCancel, platform::kAlertTitle);
+            platform::MsgBox(QStringLiteral("Time is up."), platform::OkCancel, platform::kAlertTitle);
         }
     });
     QObject::connect(fast, &platform::Timer::timeout, [&] { ++fastTicks; });
-    boxes.answer(platform::vbCancel);
+    boxes.answer(platform::AnswerCancel);
 
     clock.advance(29'999);
     EXPECT_EQ(count, 1);
@@ -36,7 +36,7 @@ TEST_F(Harness, ThirtySecondCountdownRunsInVirtualTime) {
     EXPECT_EQ(fastTicks, 3000);
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_EQ(boxes.shown[0].prompt, QStringLiteral("Time is up."));
-    EXPECT_EQ(boxes.shown[0].style, platform::vbOKCancel);
+    EXPECT_EQ(boxes.shown[0].style, platform::OkCancel);
     clock.advance(5000);
     EXPECT_EQ(count, 0);  // stopped
 }

@@ -1,0 +1,137 @@
+#include "services/desktop/Tray.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QMap>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPair>  // for the icon's key: window and number
+#include <QPointer>
+#include <QSystemTrayIcon>
+
+#include "services/settings/AnsiCodePage.h"
+
+namespace platform {
+namespace {
+
+// Whether the desktop shows icons as StatusNotifierItems (KDE Plasma, GNOME
+// with the AppIndicator extension): Qt then hands the icon to the desktop over
+// D-Bus, and the desktop draws its menu. Asked the way Qt asks, once.
+bool desktopDrawsTrayMenus() {
+    static const bool sni = [] {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected()) return false;
+        QDBusInterface watcher(QStringLiteral("org.kde.StatusNotifierWatcher"),
+                               QStringLiteral("/StatusNotifierWatcher"),
+                               QStringLiteral("org.kde.StatusNotifierWatcher"), bus);
+        return watcher.isValid() && watcher.property("IsStatusNotifierHostRegistered").toBool();
+    }();
+    return sni;
+}
+
+class QtTray final : public TrayService, public QObject {
+public:
+    bool notifyIcon(int message, const NotifyIconData& data) override {
+        const Key key{data.hWnd, data.uID};
+        if (message == NIM_DELETE) {
+            delete icons_.take(key);
+            return true;
+        }
+        QSystemTrayIcon*& icon = icons_[key];
+        if (!icon) {
+            if (message != NIM_ADD) {
+                icons_.remove(key);
+                return false;
+            }
+            icon = newIcon();
+        }
+        if (data.uFlags & NIF_ICON) icon->setIcon(data.hIcon);
+        if (data.uFlags & NIF_TIP) {
+            const auto end = std::find(data.szTip.begin(), data.szTip.end(), '\0');
+            icon->setToolTip(fromAnsi(QByteArray(data.szTip.data(), int(end - data.szTip.begin()))));
+        }
+        // Shown even with no tray running yet: Qt docks the icon when a tray
+        // appears (at a login, often after the program) and again whenever
+        // the tray is restarted.
+        icon->show();
+        return true;
+    }
+
+    void setHostMenu(QMenu* menu) override {
+        hostMenu = menu;
+        for (QSystemTrayIcon* icon : std::as_const(icons_)) icon->setContextMenu(menu);
+    }
+
+protected:
+    // In a classic (XEmbed) tray the icon is a small window of Qt's, which
+    // reports the right button on its press. The press is kept from it, so
+    // that the menu opens when the button is released over the icon.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+            type != QEvent::MouseButtonDblClick)
+            return false;
+        if (!watched->inherits("QSystemTrayIconSys")) return false;
+        if (static_cast<QMouseEvent*>(event)->button() != Qt::RightButton) return false;
+        if (type == QEvent::MouseButtonRelease) deliverLater(WM_RBUTTONUP);
+        return true;
+    }
+
+private:
+    QSystemTrayIcon* newIcon() {
+        if (!filtering_) {
+            qApp->installEventFilter(this);
+            filtering_ = true;
+        }
+        // Decided as Qt decides how to show the icon: when it is made.
+        desktopDrawsTrayMenus();
+        auto* icon = new QSystemTrayIcon;
+        // Over D-Bus the desktop draws the menu; in a classic tray the
+        // right press never reaches Qt, so it does not open this menu itself.
+        if (hostMenu) icon->setContextMenu(hostMenu);
+        QObject::connect(icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
+            switch (why) {
+                case QSystemTrayIcon::DoubleClick: deliverLater(WM_LBUTTONDBLCLK); break;
+                // Only a desktop that draws the menu asks for it this way.
+                case QSystemTrayIcon::Context: deliverLater(WM_RBUTTONUP); break;
+                // A classic tray reports a left press; a D-Bus desktop its
+                // one activation gesture (a left click), which has no double
+                // click: it brings the window back there.
+                case QSystemTrayIcon::Trigger:
+                    deliverLater(desktopDrawsTrayMenus() ? WM_LBUTTONDBLCLK : WM_LBUTTONUP);
+                    break;
+                default: break;
+            }
+        });
+        return icon;
+    }
+
+    // Events reach the program after the tray's own event has been handled:
+    // the popup menu then opens with no mouse button held on the icon.
+    void deliverLater(int code) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, code] {
+                if (onEvent) onEvent(code);
+            },
+            Qt::QueuedConnection);
+    }
+
+    using Key = QPair<quintptr, quint32>;
+    QMap<Key, QSystemTrayIcon*> icons_;
+    bool filtering_ = false;
+};
+
+TrayService* g_tray = nullptr;
+
+}  // namespace
+
+TrayService& tray() {
+    static QtTray* real = new QtTray;  // lives as long as the process, like the icon
+    return g_tray ? *g_tray : *real;
+}
+
+void setTray(TrayService* service) { g_tray = service; }
+
+}  // namespace platform

@@ -1,0 +1,489 @@
+#include "windows/lockscreen/LockScreen.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <initializer_list>
+#include <utility>
+
+#include "windows/lockscreen/LockLayout.h"
+#include "lockengine/LockKeeper.h"
+#include "windows/common/Led.h"
+#include "windows/common/Twips.h"
+#include "services/guard/Steps.h"
+#include "lockengine/DesktopKind.h"
+#include "lockengine/LockDesktop.h"
+#include "services/runtime/MessageBox.h"
+#include "services/settings/PasswordCheck.h"
+#include "lockengine/Monitors.h"
+#include "services/desktop/Speech.h"
+#include "services/runtime/Timer.h"
+#include "services/settings/Numbers.h"
+#include "services/settings/Settings.h"
+
+namespace lock {
+
+using namespace ui;
+using settings::Str;
+using settings::Val;
+
+LockScreen::LockScreen(QWidget* owner) : QDialog(owner) {
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setFont(tahoma(9.75));
+    paintBackground(this, kTeal);
+    setWindowIcon(QIcon(QStringLiteral(":/pictures/ktvr32.xpm")));
+    setCursor(QCursor(QPixmap(QStringLiteral(":/pictures/lock_cursor.xpm")), 16, 15));
+    setModal(true);
+    setWindowTitle(QStringLiteral("KTVR - Lock"));
+
+    Label3 = new QLabel(QStringLiteral("Kestrovane System Lock"), this);
+    Label3->setAlignment(Qt::AlignCenter);
+    Label3->setFont(tahoma(24, true));
+    paintText(Label3, kNavy, kLightGrey);
+    Shape1 = new QFrame(this);
+    paintBackground(Shape1, kLightGrey);
+    Shape2 = new QFrame(this);
+    paintBackground(Shape2, kLightGrey);
+    Label5 = new QLabel(this);
+    Label5->setAlignment(Qt::AlignCenter);
+    Label5->setFont(tahoma(24, true));
+    paintText(Label5, kNavy, kLightGrey);
+    Label6 = new QLabel(
+        QStringLiteral("Your system is now locked. Please enter your password to reactivate the computer."), this);
+    Label6->setAlignment(Qt::AlignCenter);
+    Label6->setWordWrap(true);
+    Label6->setFont(tahoma(9.75, true));
+    paintText(Label6, kGreen, kTeal);
+    Label4 = new QLabel(QStringLiteral("To enter a password, press 'enter'."), this);
+    Label4->setFont(tahoma(14.25));
+    paintText(Label4, kNavy, kTeal);
+    Label1 = new QLabel(QStringLiteral("Password:"), this);
+    Label1->setFont(tahoma(24));
+    Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    paintText(Label1, kGreen, kTeal);
+    Text1 = new PasswordBox(this);
+    Text1->setFont(tahoma(20.25));
+    Text1->setEnabled(false);
+    GivePasswordBoxRoom();
+    Command1 = new QPushButton(QStringLiteral("Activate"), this);
+    Command1->setEnabled(false);
+    Command1->setAutoDefault(false);  // Enter starts the entry, it never presses "Activate"
+    Command1->setDefault(false);
+    Label2 = new QLabel(this);
+    Label2->setFont(tahoma(14.25));
+    paintText(Label2, kNavy, kTeal);
+
+    // Enabled as Load ends, so that a lock screen built ahead of its lock
+    // does nothing until then.
+    Timer1 = platform::newTimer(this, 10, false);
+    Timer3 = platform::newTimer(this, 10, false);
+    Timer2 = platform::newTimer(this, 1000, false);
+    // Their tick gives the focus to the window and shows the seconds: it only
+    // has new work when one of those changed, and they are poked then.
+    Timer1->setIdleUntilPoked(true);
+    Timer3->setIdleUntilPoked(true);
+
+    connect(Timer1, &platform::Timer::timeout, this, [this] { guarded("Timer1", [this] { Timer1_Timer(); }); });
+    connect(Timer3, &platform::Timer::timeout, this, [this] { guarded("Timer3", [this] { Timer3_Timer(); }); });
+    connect(Timer2, &platform::Timer::timeout, this, [this] {
+        guarded("Timer2", [this] { Timer2_Timer(); });
+        PokeFocusTimers();  // the count on Label2 changed
+    });
+    connect(qApp, &QApplication::focusChanged, this, [this] { PokeFocusTimers(); });
+    connect(Command1, &QPushButton::clicked, this, [this] { guarded("Activate", [this] { Command1_Click(); }); });
+
+    for (QWidget* w : std::initializer_list<QWidget*>{Label3, Label5, Label6, Label4, Label1, Text1, Command1, Label2})
+        designFonts_.push_back({w, w->font().pointSizeF()});
+
+    resize(px(kLayoutWidthTwips), px(kLayoutHeightTwips));
+}
+
+LockScreen::~LockScreen() {
+    qApp->removeEventFilter(this);
+    // Hiding the window, which the base class does after this body, moves the
+    // focus: the application's signal must not reach a half-destroyed LockScreen.
+    disconnect(qApp, nullptr, this, nullptr);
+    WipePasswordBox();
+    // Never leave the desktop taken, or the session shown as locked, by a
+    // lock screen that no longer exists.
+    if (desktopTaken_) {
+        SetScreenSaverRunning(false);
+        platform::lockDesktop().showDesktop();
+    }
+}
+
+void LockScreen::resizeEvent(QResizeEvent*) { LayOut(); }
+
+void LockScreen::LayOut() {
+    // The window covers every monitor; its bands and controls go on one of
+    // them, and the others show the plain background.
+    platform::MonitorService& m = platform::monitors();
+    QRect area = platform::layoutMonitor(m.monitors(), m.pointer()).translated(-geometry().topLeft());
+    if (!area.intersects(rect())) area = rect();
+    else area &= rect();
+    const LockLayout layout(area);
+    Label3->setGeometry(layout.topBand());
+    Label5->setGeometry(layout.bottomBand());
+    Shape1->setGeometry(layout.leftBand());
+    Shape2->setGeometry(layout.rightBand());
+    // The controls keep their places relative to the centre of that monitor.
+    Label6->setGeometry(layout.place(2880, 840, 6135, 855));
+    Label4->setGeometry(layout.place(3120, 2880, 5535, 645));
+    Label1->setGeometry(layout.place(3120, 3675, 2220, 645));
+    Text1->setGeometry(layout.place(5400, 3675, 2700, 675));
+    Command1->setGeometry(layout.place(3120, 4440, 5535, 375));
+    Label2->setGeometry(layout.place(3120, 4920, 5535, 645));
+    // Shrunk with the layout where it is shrunk, so that every text keeps to
+    // its place.
+    for (const DesignFont& f : designFonts_) {
+        QFont font = f.widget->font();
+        font.setPointSizeF(layout.points(f.points));
+        f.widget->setFont(font);
+    }
+    // Where the desktop's substitute for Tahoma runs wider, "Password:" grows
+    // to the left rather than losing its end against the box.
+    const int need = Label1->fontMetrics().horizontalAdvance(Label1->text()) + 2;
+    if (need > Label1->width()) {
+        QRect r = Label1->geometry();
+        r.setLeft(r.right() + 1 - need);
+        Label1->setGeometry(r);
+    }
+}
+
+void LockScreen::moveEvent(QMoveEvent*) { LayOut(); }
+
+void LockScreen::guarded(const char* handler, const std::function<void()>& body) {
+    // A run-time error or a processor fault inside a handler is told; the
+    // lock stays, and the next event is handled as usual.
+    const std::optional<guard::RuntimeError> error = guard::Try(body);
+    if (!error) return;
+    std::fprintf(stderr, "ktvr: lock screen %s: run-time error %d: %s\n", handler, error->Number,
+                 qPrintable(error->Description));
+    platform::MsgBox(QStringLiteral("An error occurred in the lock screen (%1). The system stays locked.")
+                         .arg(QString::fromLatin1(handler)),
+                     platform::IconWarning, platform::kAlertTitle);
+}
+
+namespace {
+bool g_takingDesktop = false;
+}  // namespace
+
+bool LockScreen::TakingDesktop() { return g_takingDesktop; }
+
+void LockScreen::ShowTaskbar(bool show) {
+    if (show) {
+        if (desktopTaken_) platform::lockDesktop().showDesktop();
+        desktopTaken_ = false;
+    } else {
+        desktopTaken_ = platform::lockDesktop().hideDesktop(this);
+    }
+}
+
+void LockScreen::SetScreenSaverRunning(bool running) { platform::lockDesktop().setScreenSaverRunning(running); }
+
+bool LockScreen::Form_Load() {
+    using namespace settings;
+    // The stored password is read first: one that cannot be read would let
+    // nothing, or an empty entry, open the lock.
+    platform::LockKeeper* keeper = platform::LockKeeper::instance();
+    if (keeper && platform::LockKeeper::Relaunched()) {
+        // Started again into the lock the keeper keeps: it opens with the
+        // password it was taken with, as the keeper kept it, whatever the
+        // settings file holds now.
+        StoredPassword = StoredPassword::fromKept(keeper->keptPassword(2000));
+        if (StoredPassword.isDamaged()) keeper->refuse("the lock keeper handed over no stored password");
+    } else {
+        StoredPassword = StoredPassword::read();
+    }
+    if (StoredPassword.isDamaged()) {
+        TellPasswordUnusable(StoredPassword);
+        return false;
+    }
+    // The keeper keeps this password for the lock's whole length.
+    if (keeper) keeper->lockPassword(StoredPassword.shared());
+    SecondsAllowed = SecondsFromText(ReadSetting(Xtimepass), kDefaultSeconds);
+
+    // Cover every screen before the desktop is taken, so that nothing shows
+    // between the grab and the window.
+    const QRect all = platform::coveredArea(platform::monitors().monitors());
+    if (!all.isEmpty()) setGeometry(all);
+
+    {
+        const QScopedValueRollback<bool> taking(g_takingDesktop, true);
+        ShowTaskbar(false);
+    }
+    if (!desktopTaken_) {
+        // Nothing is held from here on: the box is no lock, and a request
+        // to end the program meanwhile is carried out at once.
+        const platform::LockDesktop& desktop = platform::lockDesktop();
+        platform::MsgBox(!desktop.supported() ? QString::fromLatin1(platform::kNotX11Session)
+                         : desktop.lastFailure() == platform::FailureReason::HeldByAnotherClient
+                             ? QStringLiteral("KTVR could not take the keyboard and mouse from another program, so "
+                                              "the system was NOT locked. Please try again.")
+                             : QStringLiteral("KTVR could not take the keyboard and mouse, so the system was NOT "
+                                              "locked. Please try again."),
+                         platform::IconWarning, platform::kAlertTitle);
+        return false;
+    }
+    // The session is called locked once the lock is on the screen.
+    firstFrameDue_ = true;
+    IsLocked = true;
+    LockCount = ReadSetting(Xtimes);
+
+    // Key preview: the window sees every key before the control that has it.
+    qApp->installEventFilter(this);
+    Timer1->setEnabled(true);
+    Timer3->setEnabled(true);
+    return true;
+}
+
+void LockScreen::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    // A window is painted once it is mapped and exposed, and its picture
+    // is handed to the display right after this: looked at once that is done.
+    if (firstFrameDue_ && !confirming_ && !std::exchange(confirmQueued_, true))
+        QTimer::singleShot(0, this, [this] { guarded("Paint", [this] { ConfirmFirstFrame(); }); });
+}
+
+void LockScreen::ConfirmFirstFrame() {
+    confirmQueued_ = false;
+    // Unlocked meanwhile: nothing to tell.
+    platform::LockDesktop& desktop = platform::lockDesktop();
+    if (!firstFrameDue_ || !desktopTaken_) return;
+    if (!desktop.onScreen(this) || !testAttribute(Qt::WA_Mapped)) {
+        // Not yet where it stays, or unmapped as Qt knows (painted again as
+        // it comes back). The move need not bring a paint (the display may
+        // keep the picture): looked at again shortly, for a few seconds, and
+        // at the next paint.
+        if (++confirmTries_ < kConfirmTries && !std::exchange(confirmQueued_, true))
+            QTimer::singleShot(kConfirmPauseMs, Qt::PreciseTimer, this,
+                               [this] { guarded("Paint", [this] { ConfirmFirstFrame(); }); });
+        return;
+    }
+    // The picture painted before may have gone as the window was moved to
+    // where it stays: painted once more, now that it is there, and handed
+    // to the display at once.
+    {
+        const QScopedValueRollback<bool> confirming(confirming_, true);
+        repaint();
+    }
+    if (!desktop.onScreen(this)) {
+        ConfirmFirstFrame();
+        return;
+    }
+    firstFrameDue_ = false;
+    shownOnScreen_ = true;
+    SetScreenSaverRunning(true);
+    emit OnScreen();
+}
+
+void LockScreen::TellPasswordUnusable(const settings::StoredPassword& password) { platform::Alert(password.refusal()); }
+
+void LockScreen::TakeFocus() {
+    // A box of the program's own over the lock keeps the keyboard.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != this) return;
+    activateWindow();
+    if (!focusWidget()) setFocus(Qt::OtherFocusReason);
+}
+
+void LockScreen::Timer1_Timer() {
+    TakeFocus();
+    Label2->setText(Str(SecondsAllowed));
+}
+
+void LockScreen::Timer3_Timer() {
+    TakeFocus();
+    Label2->setText(Str(SecondsAllowed));
+}
+
+void LockScreen::Form_KeyPress(int KeyAscii) {
+    if (KeyAscii == 13) {
+        Timer1->setEnabled(false);
+        Timer3->setEnabled(false);
+        Timer2->setEnabled(true);
+        Text1->setEnabled(true);
+    }
+    if (KeyAscii == 53) {
+        Timer1->setEnabled(false);
+        SecondsAllowed = settings::SaturatingAdd(SecondsAllowed, 5);
+        Timer3->setEnabled(true);
+    }
+}
+
+void LockScreen::CheckTypedPassword(std::function<void(bool)> then) {
+    const settings::TextDigest::Value typed = digester_.of(Text1->text());
+    settings::WipeWorkingState();  // the digest went through registers and the stack
+    // A text already checked is not checked again: its answer is kept (by
+    // the text's digest, not the text).
+    if (lastCompared_ && settings::TextDigest::same(*lastCompared_, typed)) {
+        then(lastMatched_);
+        return;
+    }
+    // One check at a time: a tick that comes while one runs leaves the
+    // answer to the running one, which finishes the entry as it then stands.
+    if (checking_) return;
+    checking_ = true;
+    platform::passwordChecker().check(StoredPassword.shared(), Text1->text().toUtf8(), this,
+                                      [this, typed, then = std::move(then)](bool matches) {
+                                          checking_ = false;
+                                          lastCompared_ = typed;
+                                          lastMatched_ = matches;
+                                          then(matches);
+                                      });
+    // The text's conversion above went through registers and the stack.
+    settings::WipeWorkingState();
+}
+
+void LockScreen::GivePasswordBoxRoom() {
+    // An empty text with room for more than any password, handed to the box
+    // and not kept here: the box types into it where it lies, so that no
+    // shorter copy of the password is left in freed memory as the text grows.
+    QString room;
+    room.reserve(kPasswordBoxRoom);
+    Text1->setText(room);
+}
+
+void LockScreen::WipePasswordBox() {
+    // The box's own text is overwritten where it lies, then dropped.
+    QString typed = Text1->text();
+    settings::WipeText(typed);
+    // Its undo history keeps every character typed or taken away, in
+    // storage that emptying the box keeps: it is written over, from its
+    // start, with as many entries of blanks as it can hold, then emptied.
+    Text1->setText(QString());
+    const qsizetype entries = Text1->historyEntries();
+    // Written in long strides: the box's own bound would make it many short ones.
+    Text1->setMaxLength(int(kPasswordBoxRoom));
+    const int chunk = Text1->maxLength();
+    for (qsizetype written = 0; written < entries;) {
+        const int n = int(std::min<qsizetype>(chunk, entries - written));
+        Text1->insert(QString(n, QLatin1Char(' ')));
+        Text1->selectAll();
+        Text1->del();
+        written += 2 * qsizetype(n) + 1;
+    }
+    Text1->setMaxLength(PasswordBox::kLongest);
+    Text1->historyWiped();
+    GivePasswordBoxRoom();
+    settings::WipeWorkingState();
+}
+
+void LockScreen::Timer2_Timer() {
+    Label2->setText(Str(Val(Label2->text()) - 1) + QStringLiteral("  seconds to enter a password."));
+    Text1->setFocus(Qt::OtherFocusReason);
+    // The text as it stands at this tick is checked off this thread; the
+    // screen keeps repainting and taking keys meanwhile.
+    CheckTypedPassword([this](bool accepted) { guarded("Timer2", [this, accepted] { FinishEntryTick(accepted); }); });
+}
+
+void LockScreen::FinishEntryTick(bool accepted) {
+    // The entry may have ended while the check ran.
+    if (!Timer2->isEnabled()) return;
+    if (accepted) {
+        IsLocked = false;
+        Timer2->setEnabled(false);
+        Timer1->setEnabled(false);
+        Label2->setText(Str(SecondsAllowed));
+        platform::speech().speak(QStringLiteral("Password Accepted."));
+        platform::MsgBox(QStringLiteral("Password Accepted."), platform::OkOnly, platform::kAlertTitle);
+        Text1->setEnabled(false);
+        Command1->setEnabled(true);
+    }
+    // The tick that accepts the password never times it out again: with no
+    // seconds allowed (0) the count shown after the acceptance reads 0.
+    if (!accepted && Val(Label2->text()) == 0) {
+        platform::speech().speak(QStringLiteral("The password you have entered is incorrect."));
+        Timer1->setEnabled(true);
+        Timer2->setEnabled(false);
+        WipePasswordBox();
+        Text1->setEnabled(false);
+        Command1->setEnabled(false);
+    }
+}
+
+void LockScreen::Command1_Click() {
+    IsLocked = false;
+    firstFrameDue_ = false;
+    WipePasswordBox();  // it has served
+    SetScreenSaverRunning(false);
+    ShowTaskbar(true);
+    done(QDialog::Accepted);
+    // The owner brings its own window back; the count follows.
+    emit Unlocked();
+    settings::WriteSetting(settings::name1, settings::kFalse);
+    LockCount = Str(Val(LockCount) + 1);
+    settings::WriteSetting(settings::Xtimes, LockCount);
+}
+
+bool LockScreen::Form_Unload() { return !IsLocked; }
+
+void LockScreen::Form_LostFocus() {
+    // Only another program taking the focus is answered: the program's own
+    // boxes over the lock keep theirs.
+    if (isVisible() && !QApplication::activeWindow()) TakeFocus();
+}
+
+void LockScreen::closeEvent(QCloseEvent* event) {
+    if (Form_Unload()) event->accept();
+    else event->ignore();
+}
+
+void LockScreen::reject() {
+    // Escape and the window manager's close both come here.
+    if (Form_Unload()) QDialog::reject();
+}
+
+void LockScreen::done(int result) {
+    if (Form_Unload()) QDialog::done(result);
+}
+
+void LockScreen::keyPressEvent(QKeyEvent* event) {
+    // No key of its own closes the lock screen or presses a button.
+    event->accept();
+}
+
+void LockScreen::PokeFocusTimers() {
+    Timer1->poke();
+    Timer3->poke();
+}
+
+void LockScreen::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange) {
+        PokeFocusTimers();
+        if (!isActiveWindow())
+            QTimer::singleShot(0, this, [this] { guarded("LostFocus", [this] { Form_LostFocus(); }); });
+    }
+    QDialog::changeEvent(event);
+}
+
+bool LockScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    // Each key once, at the widget it goes to first: the focus widget, or the
+    // window itself when nothing inside has the focus.
+    // The window's own focus widget: the application's may be none while
+    // another client has just taken the X focus.
+    QWidget* first = focusWidget();
+    if (watched != (first ? first : static_cast<QWidget*>(this))) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    int ascii = 0;
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) ascii = 13;
+    else if (key->text().size() == 1) ascii = key->text().at(0).unicode();
+    if (ascii) {
+        guarded("KeyPress", [this, ascii] { Form_KeyPress(ascii); });
+        PokeFocusTimers();  // the seconds may have changed
+    }
+    return false;
+}
+
+}  // namespace lock

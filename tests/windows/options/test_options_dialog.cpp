@@ -1,0 +1,453 @@
+// The options window: Load, Save's writes and the autostart entry, "Select
+// All", "Deselect All", every way of closing, the options state the sound cue
+// reads before and after a close, and the three commands that open it.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "AppFixture.h"
+#include "program/MainWindow.h"
+#include "windows/common/SoundCue.h"
+#include "windows/options/OptionsDialog.h"
+#include "services/settings/ProgramFolder.h"
+#include "services/desktop/StartupList.h"
+#include "windows/options/OptionsState.h"
+#include "services/settings/Settings.h"
+
+using namespace testing_support;
+using options::OptionsDialog;
+
+namespace {
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct Checks {
+    bool c1, c2, c3;
+    bool operator==(const Checks&) const = default;
+};
+void PrintTo(const Checks& c, std::ostream* os) { *os << '{' << c.c1 << ',' << c.c2 << ',' << c.c3 << '}'; }
+
+Checks checksOf(const OptionsDialog& w) {
+    return {w.Check1->isChecked(), w.Check2->isChecked(), w.Check3->isChecked()};
+}
+void setChecks(OptionsDialog& w, const Checks& c) {
+    w.Check1->setChecked(c.c1);
+    w.Check2->setChecked(c.c2);
+    w.Check3->setChecked(c.c3);
+}
+
+class OptionsWindow : public AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        ASSERT_TRUE(config.isValid());
+        autostart = std::make_unique<platform::XdgAutostart>(config.path());
+        platform::setStartupList(autostart.get());
+    }
+    void TearDown() override {
+        main.reset();
+        platform::setStartupList(nullptr);
+        AppFixture::TearDown();
+    }
+    app::MainWindow& load() {
+        main = std::make_unique<app::MainWindow>();
+        main->Form_Load();
+        return *main;
+    }
+    OptionsDialog& state() { return options::OptionsWindow(); }
+    // Runs `action` in the options window once an opening command shows it.
+    std::shared_ptr<bool> whileOpen(std::function<void(OptionsDialog&)> action) {
+        return whenModal([action](QWidget* modal) {
+            auto* w = qobject_cast<OptionsDialog*>(modal);
+            ASSERT_NE(w, nullptr);
+            action(*w);
+            if (w->isVisible()) w->Command1->click();
+        });
+    }
+    QString autostartEntry() const { return config.filePath(QStringLiteral("autostart/ktvr.desktop")); }
+
+    QTemporaryDir config;
+    std::unique_ptr<platform::XdgAutostart> autostart;
+    std::unique_ptr<app::MainWindow> main;
+};
+
+struct LoadCase {
+    const char* name;
+    const char* file;  // nullptr: no settings file
+    Checks checks;
+    const char* seconds;
+};
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+
+class OptionsLoad : public OptionsWindow, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(OptionsLoad, ChecksExactlyTrueAndTakesTheSecondsAsStored) {
+    if (GetParam().file) writeSettings(QString::fromLatin1(GetParam().file));
+    OptionsDialog w;
+    w.Form_Load();
+    EXPECT_EQ(checksOf(w), GetParam().checks);
+    EXPECT_EQ(w.Text1->text(), QString::fromLatin1(GetParam().seconds));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OptionsLoad,
+    ::testing::Values(
+        LoadCase{"NoSettingsFile", nullptr, {false, false, false}, ""},
+        LoadCase{"AllSet", "[KTVR]\nXchk1=True\nXchk2=True\nXchk3=True\nXtimepass=12\n", {true, true, true}, "12"},
+        LoadCase{"OtherSpellingsAreClear",
+                 "[KTVR]\nXchk1=true\nXchk2=TRUE\nXchk3=1\nXtimepass=soon\n",
+                 {false, false, false},
+                 "soon"},
+        LoadCase{"Mixed", "[KTVR]\nXchk2=True\nXchk3=False\nXtimepass=\n", {false, true, false}, ""}),
+    [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
+
+struct SaveCase {
+    const char* name;
+    Checks checks;
+    const char* seconds;
+};
+void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
+
+class OptionsSave : public OptionsWindow, public ::testing::WithParamInterface<SaveCase> {};
+
+TEST_P(OptionsSave, WritesTheOptionsClosesAndStartsOverHidden) {
+    const SaveCase& c = GetParam();
+    load();
+    main->Label3->setText(QStringLiteral("something else"));
+    QPointer<OptionsDialog> saved;
+    auto ran = whileOpen([&](OptionsDialog& w) {
+        saved = &w;
+        setChecks(w, c.checks);
+        w.Text1->setText(QString::fromLatin1(c.seconds));
+        w.Command4->click();
+        EXPECT_FALSE(w.isVisible());
+    });
+    main->Command6->click();
+    ASSERT_TRUE(*ran);
+
+    using namespace settings;
+    EXPECT_EQ(setting(Xchk1), FlagText(c.checks.c1));
+    EXPECT_EQ(setting(Xchk2), FlagText(c.checks.c2));
+    EXPECT_EQ(setting(Xchk3), FlagText(c.checks.c3));
+    EXPECT_EQ(setting(Xtimepass), QString::fromLatin1(c.seconds));
+    EXPECT_EQ(main->Label3->text(), QStringLiteral("Idle..."));
+    EXPECT_EQ(QFile::exists(autostartEntry()), c.checks.c2);
+
+    EXPECT_TRUE(saved.isNull());  // the window that was shown is gone
+    ASSERT_TRUE(options::OptionsWindowExists());
+    OptionsDialog& again = state();
+    EXPECT_FALSE(again.isVisible());
+    EXPECT_EQ(checksOf(again), c.checks);
+    EXPECT_EQ(again.Text1->text(), QString::fromLatin1(c.seconds));
+    EXPECT_TRUE(sound.played.isEmpty());  // Sound Effects is off here, and Save gives no cue anyway
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OptionsSave,
+                         ::testing::Values(SaveCase{"AllOn", {true, true, true}, "30"},
+                                           SaveCase{"AllOff", {false, false, false}, "5"},
+                                           SaveCase{"SecondsEmpty", {true, false, true}, ""},
+                                           SaveCase{"SecondsZero", {false, true, false}, "0"},
+                                           SaveCase{"SecondsLetters", {false, false, true}, "ten"}),
+                         [](const ::testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
+
+TEST_F(OptionsWindow, SaveOfAnEmptySettingsFileWritesFalseThreeTimesAndEmptySeconds) {
+    load();
+    whileOpen([](OptionsDialog& w) { w.Command4->click(); });
+    main->file_opts->trigger();
+    EXPECT_EQ(readFile(settingsPath()), QByteArray("[KTVR]\nXchk1=False\nXchk2=False\nXchk3=False\nXtimepass=\n"));
+}
+
+// Records what the options window asks of the start-up list, with the value
+// of Xchk2 in the settings file at that moment.
+class RecordingStartupList : public platform::StartupList {
+public:
+    void locate() override {
+        calls << QStringLiteral("locate");
+        if (duringLocate) duringLocate();
+    }
+    bool add(const QString& program) override {
+        calls << QStringLiteral("add ") + program + QStringLiteral(" with Xchk2=") +
+                     settings::ReadSetting(settings::Xchk2);
+        return !refuse;
+    }
+    bool remove(const QString& program) override {
+        calls << QStringLiteral("remove ") + program + QStringLiteral(" with Xchk2=") +
+                     settings::ReadSetting(settings::Xchk2);
+        return !refuse;
+    }
+    bool refuse = false;
+    QStringList calls;
+    std::function<void()> duringLocate;
+};
+
+TEST_F(OptionsWindow, SaveEntersTheProgramAfterTheFlagAndTakesItOutBeforeIt) {
+    RecordingStartupList list;
+    platform::setStartupList(&list);
+    writeSettings(QStringLiteral("[KTVR]\nXchk2=False\n"));
+    load();
+    const QString program = folder.filePath(QStringLiteral("ktvr"));
+
+    whileOpen([](OptionsDialog& w) {
+        w.Check2->setChecked(true);
+        w.Command4->click();
+    });
+    main->Command6->click();
+    whileOpen([](OptionsDialog& w) {
+        w.Check2->setChecked(false);
+        w.Command4->click();
+    });
+    main->Command6->click();
+    // One search for each creation: at start-up and after each Save.
+    EXPECT_EQ(list.calls, (QStringList{"locate", "add " + program + " with Xchk2=True", "locate",
+                                       "remove " + program + " with Xchk2=True", "locate"}));
+    EXPECT_EQ(setting(settings::Xchk2), QStringLiteral("False"));
+}
+
+TEST_F(OptionsWindow, StartUpListThatCannotBeChangedIsToldAndTheFlagSaysWhatItHolds) {
+    RecordingStartupList list;
+    list.refuse = true;
+    platform::setStartupList(&list);
+    writeSettings(QStringLiteral("[KTVR]\nXchk2=False\n"));
+    load();
+
+    whileOpen([](OptionsDialog& w) {
+        w.Check2->setChecked(true);
+        w.Command4->click();
+    });
+    main->Command6->click();
+    EXPECT_EQ(setting(settings::Xchk2), QStringLiteral("False"));  // not entered after all
+    EXPECT_FALSE(options::OptionsWindow().Check2->isChecked());
+
+    writeSettings(QStringLiteral("[KTVR]\nXchk2=True\n"));
+    options::OptionsWindow().Form_Load();
+    whileOpen([](OptionsDialog& w) {
+        w.Check2->setChecked(false);
+        w.Command4->click();
+    });
+    main->Command6->click();
+    EXPECT_EQ(setting(settings::Xchk2), QStringLiteral("True"));  // still entered
+    EXPECT_EQ(boxes.prompts(),
+              (QStringList{QStringLiteral("KTVR could not add itself to the programs that start when you log in."),
+                           QStringLiteral("KTVR could not remove itself from the programs that start when you "
+                                          "log in.")}));
+    EXPECT_EQ(boxes.shown[0].style, 48);
+    EXPECT_EQ(boxes.shown[0].title, QStringLiteral("KTVR Alert"));
+    platform::setStartupList(nullptr);
+}
+
+TEST_F(OptionsWindow, SecondsWithAPastedLineBreakAreSavedWithoutIt) {
+    load();
+    whileOpen([](OptionsDialog& w) {
+        w.Text1->setText(QStringLiteral("45\n"));
+        w.Command4->click();
+    });
+    main->Command6->click();
+    EXPECT_EQ(setting(settings::Xtimepass), QStringLiteral("45"));
+    EXPECT_TRUE(boxes.shown.isEmpty());
+}
+
+TEST_F(OptionsWindow, FailedSettingsWriteIsTold) {
+    load();
+    platform::setProgramFolder(folder.filePath(QStringLiteral("gone")));
+    whileOpen([](OptionsDialog& w) { w.Command4->click(); });
+    main->Command6->click();
+    EXPECT_EQ(boxes.prompts(), QStringList{QStringLiteral("KTVR could not save the options to its settings file.")});
+    platform::setProgramFolder(folder.path());
+}
+
+TEST_F(OptionsWindow, AutostartEntryAppearsAndGoesLeavingOtherEntriesAlone) {
+    QDir(config.path()).mkpath(QStringLiteral("autostart"));
+    const QString other = config.filePath(QStringLiteral("autostart/other.desktop"));
+    QFile f(other);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Desktop Entry]\nType=Application\nExec=other\n");
+    f.close();
+    load();
+
+    whileOpen([](OptionsDialog& w) {
+        w.Check2->setChecked(true);
+        w.Command4->click();
+    });
+    main->Command6->click();
+    const QByteArray entry = readFile(autostartEntry());
+    EXPECT_TRUE(entry.contains("\nExec=\"" + QFile::encodeName(folder.filePath("ktvr")) + "\"\n")) << entry.constData();
+    EXPECT_TRUE(entry.startsWith("[Desktop Entry]\n"));
+
+    whileOpen([](OptionsDialog& w) {
+        w.Check2->setChecked(false);
+        w.Command4->click();
+    });
+    main->Command6->click();
+    EXPECT_FALSE(QFile::exists(autostartEntry()));
+    EXPECT_EQ(readFile(other), QByteArray("[Desktop Entry]\nType=Application\nExec=other\n"));
+}
+
+TEST_F(OptionsWindow, SelectAllAndDeselectAllChangeTheChecksOnlyWithTheCueAsItWas) {
+    writeSettings(QStringLiteral("[KTVR]\nXchk1=False\nXchk2=True\nXchk3=False\nXtimepass=9\n"));
+    load();
+    const QByteArray file = readFile(settingsPath());
+    QList<int> sounds;
+    whileOpen([&](OptionsDialog& w) {
+        sounds << sound.played.size();
+        w.Command2->click();  // Sound Effects clear: no cue
+        EXPECT_EQ(checksOf(w), (Checks{true, true, true}));
+        sounds << sound.played.size();
+        w.Command3->click();  // Sound Effects checked: the cue
+        EXPECT_EQ(checksOf(w), (Checks{false, false, false}));
+        sounds << sound.played.size();
+        EXPECT_EQ(w.Text1->text(), QStringLiteral("9"));
+        w.Command2->click();
+        sounds << sound.played.size();
+    });
+    main->Command6->click();
+    EXPECT_EQ(sounds, (QList<int>{0, 0, 1, 1}));
+    EXPECT_EQ(readFile(settingsPath()), file);
+    EXPECT_EQ(checksOf(state()), (Checks{false, true, false}));  // created again from the file
+}
+
+TEST_F(OptionsWindow, SoundCueReadsTheWindowUntilItClosesThenTheFileAgain) {
+    writeSettings(QStringLiteral("[KTVR]\nXchk3=False\n"));
+    load();
+    QPointer<OptionsDialog> first = &state();
+    first->Check3->setChecked(true);  // not saved
+    app::SoundCue();
+    EXPECT_EQ(sound.played.size(), 1);
+
+    whileOpen([](OptionsDialog& w) { w.Command1->click(); });
+    main->Command6->click();  // the cue of the command itself
+    EXPECT_EQ(sound.played.size(), 2);
+    EXPECT_FALSE(options::OptionsWindowExists());
+
+    app::SoundCue();  // creates the window again, hidden, from the file
+    EXPECT_EQ(sound.played.size(), 2);
+    ASSERT_TRUE(options::OptionsWindowExists());
+    EXPECT_NE(&state(), first.data());
+    EXPECT_FALSE(state().isVisible());
+}
+
+TEST_F(OptionsWindow, AHandlerRunningDuringTheSearchSeesTheOptionsReadAndNoSecondWindow) {
+    RecordingStartupList list;
+    platform::setStartupList(&list);
+    writeSettings(QStringLiteral("[KTVR]\nXchk3=True\n"));
+    load();
+    main.reset();  // the window went with the main window
+    ASSERT_FALSE(options::OptionsWindowExists());
+    bool soundOnDuringSearch = false;
+    int searches = 0;
+    list.duringLocate = [&] {
+        if (++searches == 1) soundOnDuringSearch = options::SoundEffectsChecked();
+    };
+    state();
+    EXPECT_TRUE(soundOnDuringSearch);
+    EXPECT_EQ(list.calls.count(QStringLiteral("locate")), 2);  // start-up's window and this one
+    delete &state();
+}
+
+struct CloseCase {
+    const char* name;
+    std::function<void(OptionsDialog&)> close;
+};
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+
+class OptionsClose : public OptionsWindow, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(OptionsClose, SetsIdleDropsUnsavedChangesAndGivesNoCue) {
+    writeSettings(QStringLiteral("[KTVR]\nXchk2=True\nXchk3=True\nXtimepass=7\n"));
+    load();
+    const QByteArray file = readFile(settingsPath());
+    main->Label3->setText(QStringLiteral("something else"));
+    QPointer<OptionsDialog> shown;
+    auto ran = whenModal([&](QWidget* modal) {
+        shown = qobject_cast<OptionsDialog*>(modal);
+        ASSERT_TRUE(shown);
+        shown->Check2->setChecked(false);
+        shown->Text1->setText(QStringLiteral("99"));
+        GetParam().close(*shown);
+    });
+    main->Command6->click();
+    ASSERT_TRUE(*ran);
+    EXPECT_TRUE(shown.isNull());
+    EXPECT_EQ(main->Label3->text(), QStringLiteral("Idle..."));
+    EXPECT_EQ(sound.played.size(), 1);  // the opening command's cue only
+    EXPECT_EQ(readFile(settingsPath()), file);
+    EXPECT_EQ(checksOf(state()), (Checks{false, true, true}));
+    EXPECT_EQ(state().Text1->text(), QStringLiteral("7"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OptionsClose,
+    ::testing::Values(CloseCase{"CloseButton", [](OptionsDialog& w) { w.Command1->click(); }},
+                      CloseCase{"CloseBox", [](OptionsDialog& w) { w.close(); }},
+                      CloseCase{"Escape", [](OptionsDialog& w) { QTest::keyClick(w.Text1, Qt::Key_Escape); }}),
+    [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
+
+TEST_F(OptionsWindow, EnterInTheSecondsBoxPressesNoButton) {
+    writeSettings(QStringLiteral("[KTVR]\nXchk2=True\n"));
+    load();
+    bool stillOpen = false;
+    whileOpen([&](OptionsDialog& w) {
+        QTest::keyClick(w.Text1, Qt::Key_Return);
+        stillOpen = w.isVisible();
+        EXPECT_EQ(checksOf(w), (Checks{false, true, false}));
+    });
+    main->Command6->click();
+    EXPECT_TRUE(stillOpen);
+}
+
+struct OpenCase {
+    const char* name;
+    std::function<void(app::MainWindow&)> open;
+};
+void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
+
+class OptionsOpening : public OptionsWindow, public ::testing::WithParamInterface<OpenCase> {};
+
+TEST_P(OptionsOpening, GivesTheCueThenShowsTheWindowThatHoldsTheState) {
+    writeSettings(QStringLiteral("[KTVR]\nXchk3=True\n"));
+    load();
+    main->Label3->setText(QStringLiteral("Idle..."));
+    OptionsDialog* held = &state();
+    held->Check1->setChecked(true);  // unsaved, and still there when shown
+    int soundsBefore = -1;
+    QList<QWidget*> focusOrder, expectedOrder;
+    auto ran = whenModal([&](QWidget* modal) {
+        auto* w = qobject_cast<OptionsDialog*>(modal);
+        ASSERT_EQ(w, held);
+        soundsBefore = sound.played.size();
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("KTVR - Options"));
+        EXPECT_EQ(w->parentWidget(), main.get());
+        EXPECT_TRUE(w->Check1->isChecked());
+        EXPECT_EQ(w->focusWidget(), w->Command1);
+        for (QWidget* at = w->Command1; focusOrder.size() < 9; at = at->nextInFocusChain())
+            if (at->focusPolicy() & Qt::TabFocus) focusOrder << at;
+        expectedOrder = {w->Command1, w->Check1, w->Check2, w->Command2, w->Command3,
+                         w->Command4, w->Check3, w->Text1,  w->Command1};
+        w->Command1->click();
+    });
+    GetParam().open(*main);
+    ASSERT_TRUE(*ran);
+    EXPECT_EQ(soundsBefore, 1);
+    EXPECT_EQ(focusOrder, expectedOrder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OptionsOpening,
+                         ::testing::Values(OpenCase{"OptionsButton", [](app::MainWindow& f) { f.Command6->click(); }},
+                                           OpenCase{"FileMenu", [](app::MainWindow& f) { f.file_opts->trigger(); }},
+                                           OpenCase{"TrayPopup",
+                                                    [](app::MainWindow& f) { f.pop_cmd_opts->trigger(); }}),
+                         [](const ::testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
