@@ -5,17 +5,13 @@
 # Usage: keeper_e2e.sh DIST_DIR X_PROBE SCREENSHOT_DIR
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
+source "$here/keeper_lib.sh"
 
-keeper_of() { pgrep -f "^$prog/ktvr-keeper " | head -1; }
-# A program the keeper started again (or the stand-in for it that one case
-# puts in its place, a shell script).
-relaunched() { pgrep -f "^(/bin/sh )?$prog/ktvr --locked\$" | head -1; }
 # The keeper has taken keyboard and pointer after the Nth end of a program.
 keeper_took_over() { [ "$(grep -c 'ended while locked; grabs held' "$work/ktvr.log")" -ge "$1" ]; }
 nothing_got_through() { grep -q '^grabbed=0 seen=0 rounds=[1-9]' "$work/watch"; }
 no_keys_reached_probe() { [ "$(grep -vc ready "$work/keys")" = 0 ]; }
 
-lock_gone_and_free() { gone "KTVR - Lock" && grabs_are free; }
 
 # A locked start, with a client's window on the screen before it; the stored
 # password HASH in place of the shipped one, when given.
@@ -84,7 +80,6 @@ check "SIGSEGV and SIGTERM sent while locked: the program keeps the lock" lock_u
 check "SIGSEGV and SIGTERM sent while locked: still the same program" running "$ktvr"
 check "after them the password unlocks" unlock_with marigold
 check "and then the program ends, and its keeper with it" wait_for 5 not_running "$ktvr"
-keeper_gone() { [ -z "$(keeper_of)" ]; }
 check "no keeper is left" wait_for 5 keeper_gone
 check "the desktop is free" grabs_are free
 end_program
@@ -119,8 +114,6 @@ end_program
 
 # --- A program that cannot come back: the keeper takes the password itself,
 # starts no other, and the session's Unlock opens its lock too.
-keeper_entry() { grep -q "the keeper takes the password" "$work/ktvr.log"; }
-starts_logged() { grep -c "starting the program again" "$work/ktvr.log"; }
 # Every program the keeper starts, and any box of the program's, as seen by
 # a sampler outside them all.
 start_sampling() {
@@ -146,7 +139,6 @@ keeper_listens() {
     --method org.freedesktop.DBus.Debug.Stats.GetAllMatchRules |
     grep -o "'$name': \[[^]]*\]" | grep -q "member='Unlock'.*path='$session'\|path='$session'.*member='Unlock'"
 }
-opened_by_keeper() { keeper_gone && grabs_are free && gone "KTVR - Cover"; }
 
 start_login_manager
 export XDG_SESSION_ID=c1
@@ -264,13 +256,7 @@ end_program
 # the keeper finds its session by its process.
 unset XDG_SESSION_ID
 locked_program quick-ends
-taken_back_times() { [ "$(grep -c "the program has taken the lock back" "$work/ktvr.log")" -ge "$1" ]; }
-for round in 1 2; do
-  kill -9 "$ktvr"
-  wait_for 10 taken_back_times $round && ktvr=$(relaunched)
-done
-check "programs that took the lock back: taken back twice" taken_back_times 2
-kill -9 "$ktvr"
+three_quick_ends "programs that took the lock back" 10
 check "three ends within ten seconds: the keeper takes the password" wait_for 5 keeper_entry
 check "three ends within ten seconds: no fourth program" eval '[ "$(starts_logged)" = 2 ] && [ -z "$(relaunched)" ]'
 check "three ends within ten seconds: the keeper listens to the session's Unlock" wait_for 5 keeper_listens

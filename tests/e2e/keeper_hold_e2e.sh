@@ -6,15 +6,8 @@
 # Usage: keeper_hold_e2e.sh DIST_DIR X_PROBE SCREENSHOT_DIR
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
+source "$here/keeper_lib.sh"
 
-keeper_of() { pgrep -f "^$prog/ktvr-keeper " | head -1; }
-relaunched() { pgrep -f "^$prog/ktvr --locked\$" | head -1; }
-logged() { grep -c -- "$1" "$work/ktvr.log"; }
-taken_back_times() { [ "$(logged "the program has taken the lock back")" -ge "$1" ]; }
-keeper_entry() { grep -q "the keeper takes the password" "$work/ktvr.log"; }
-keeper_gone() { [ -z "$(keeper_of)" ]; }
-opened_by_keeper() { keeper_gone && grabs_are free && gone "KTVR - Cover"; }
-lock_gone_and_free() { gone "KTVR - Lock" && grabs_are free; }
 
 # A locked start with a countdown of 3 seconds; the program in $ktvr.
 locked_program() {
@@ -75,12 +68,7 @@ done
 for change in no_password unreadable; do
   locked_program "keeper-$change"
   "change_$change" "$prog/ktvr.ini"
-  for round in 1 2; do
-    kill -9 "$ktvr"
-    wait_for 20 taken_back_times $round && ktvr=$(relaunched)
-  done
-  check "$change: the programs started again took the lock back twice" taken_back_times 2
-  kill -9 "$ktvr"
+  three_quick_ends "$change" 20
   check "$change: three ends: the keeper takes the password" wait_for 5 keeper_entry
   check "$change: the keeper holds keyboard and pointer" wait_for 3 grabs_are taken
   xdotool key Return
