@@ -2,8 +2,6 @@
 
 #include "core/FileDescriptor.h"
 
-#include <sodium.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -286,7 +284,7 @@ FileRead ReadProfileBytes(const std::string& path, std::string* bytes) {
         }
         bytes->append(chunk, std::size_t(n));
     }
-    sodium_memzero(chunk, sizeof chunk);
+    Wipe(chunk, sizeof chunk);
     if (result != FileRead::Read) Wipe(*bytes);
     return result;
 }

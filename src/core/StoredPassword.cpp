@@ -217,7 +217,7 @@ std::string HashPasswordWithSalt(std::string_view password, std::string_view sal
     out += base64(reinterpret_cast<const unsigned char*>(salt.data()), salt.size());
     out += '$';
     out += base64(hash, sizeof hash);
-    sodium_memzero(hash, sizeof hash);
+    Wipe(hash, sizeof hash);
     return out;
 }
 

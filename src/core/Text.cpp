@@ -1,7 +1,5 @@
 #include "core/Text.h"
 
-#include <sodium.h>
-
 #include <array>
 
 namespace core {
@@ -146,18 +144,6 @@ bool SameName(std::u16string_view a, std::u16string_view b) {
     for (std::size_t i = 0; i < a.size(); ++i)
         if (Folded(a[i]) != Folded(b[i])) return false;
     return true;
-}
-
-void Wipe(std::string& bytes) {
-    bytes.resize(bytes.capacity());
-    sodium_memzero(bytes.data(), bytes.size());
-    bytes.clear();
-}
-
-void Wipe(std::u16string& text) {
-    text.resize(text.capacity());
-    sodium_memzero(text.data(), text.size() * sizeof(char16_t));
-    text.clear();
 }
 
 }  // namespace core

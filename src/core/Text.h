@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/Wipe.h"  // the settings file's texts are wiped once read
+
 namespace core {
 
 inline constexpr char kCodePageDefaultChar = '?';
@@ -39,10 +41,5 @@ std::u16string_view Trimmed(std::u16string_view text);
 // other characters whose case folding is an ASCII letter (the Kelvin sign
 // folds to 'k', the long s to 's').
 bool SameName(std::u16string_view a, std::u16string_view b);
-
-// Overwrites a string's whole storage, its spare capacity included, and
-// empties it: for buffers that held a password or the settings file.
-void Wipe(std::string& bytes);
-void Wipe(std::u16string& text);
 
 }  // namespace core

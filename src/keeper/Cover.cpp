@@ -1,24 +1,20 @@
 #include "keeper/Cover.h"
 
-#include <xcb/composite.h>
 #include <xcb/randr.h>
-#include <xcb/shape.h>
-#include <xcb/xfixes.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <vector>
+
+#include "lockengine/x11/Display.h"
+#include "lockengine/x11/KeepOnTop.h"
+#include "lockengine/x11/Overlay.h"
+#include "lockengine/x11/XcbReply.h"
 
 namespace keeper {
-namespace {
 
-struct FreeReply {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeReply>;
+using namespace lockengine::x11;
+
+namespace {
 
 constexpr uint32_t kRootEvents = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
 constexpr uint32_t kCoverEvents = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_BUTTON_PRESS |
@@ -41,9 +37,7 @@ bool Cover::open() {
     int screen = 0;
     c_ = xcb_connect(nullptr, &screen);
     if (xcb_connection_has_error(c_)) return false;
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c_));
-    for (int i = 0; i < screen && it.rem; ++i) xcb_screen_next(&it);
-    screen_ = it.data;
+    screen_ = ScreenOf(c_, screen);
     screenNumber_ = screen;
     width_ = screen_->width_in_pixels;
     height_ = screen_->height_in_pixels;
@@ -55,50 +49,23 @@ bool Cover::open() {
                 greenMask_ = v.data->green_mask;
                 blueMask_ = v.data->blue_mask;
             }
-    char managerName[32];
-    std::snprintf(managerName, sizeof managerName, "_NET_WM_CM_S%d", screenNumber_);
-    managerAtom_ = atom(managerName);
-    opacityAtom_ = atom("_NET_WM_WINDOW_OPACITY");
+    managerAtom_ = CompositingManagerAtom(c_, screenNumber_);
+    opacityAtom_ = InternAtom(c_, "_NET_WM_WINDOW_OPACITY");
     watchCompositingManager();
     findLargestScreen();
-    const xcb_query_extension_reply_t* composite = xcb_get_extension_data(c_, &xcb_composite_id);
-    if (composite && composite->present) {
-        Reply<xcb_composite_query_version_reply_t> v{
-            xcb_composite_query_version_reply(c_, xcb_composite_query_version(c_, 0, 3), nullptr)};
-        overlayAvailable_ = v && (v->major_version > 0 || v->minor_version >= 3);
-        coverAtom_ = atom("_KTVR_COVER");
+    if (CompositeAvailable(c_, false)) {
+        overlayAvailable_ = CompositeAvailable(c_, true);
+        coverAtom_ = InternAtom(c_, "_KTVR_COVER");
     }
     create();
     return true;
 }
 
-xcb_atom_t Cover::atom(const char* name) const {
-    Reply<xcb_intern_atom_reply_t> reply{
-        xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(std::strlen(name)), name), nullptr)};
-    return reply ? reply->atom : XCB_NONE;
-}
-
-// Compositing managers start and stop while locked too (a session's own
-// start-up, a user's key binding): the owner of _NET_WM_CM_Sn tells, and
-// XFixes tells of every change of owner, the end of the owner included.
+// Watched from the start: a manager may come or go while the keeper waits.
 void Cover::watchCompositingManager() {
     if (managerAtom_ == XCB_NONE) return;
-    const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(c_, &xcb_xfixes_id);
-    if (xfixes && xfixes->present) {
-        // The version is asked first, or the server answers nothing else.
-        Reply<xcb_xfixes_query_version_reply_t> v{
-            xcb_xfixes_query_version_reply(c_, xcb_xfixes_query_version(c_, 5, 0), nullptr)};
-        if (v && v->major_version >= 2) {
-            xfixesEvent_ = xfixes->first_event;
-            xcb_xfixes_select_selection_input(c_, screen_->root, managerAtom_,
-                                              XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
-                                                  XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
-                                                  XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
-        }
-    }
-    Reply<xcb_get_selection_owner_reply_t> owner{
-        xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, managerAtom_), nullptr)};
-    compositing_ = owner && owner->owner != XCB_NONE;
+    if (managerWatch_.open(c_)) managerWatch_.watch(screen_->root, managerAtom_, true);
+    compositing_ = CompositingManagerRuns(c_, managerAtom_);
 }
 
 // Out of the overlay when a compositing manager comes, into it when the last
@@ -120,23 +87,17 @@ void Cover::compositingChanged(bool running) {
 // names the cover, for tools that look for the lock's windows.
 void Cover::enterOverlay() {
     if (!overlayAvailable_ || compositing_ || overlay_ != XCB_NONE) return;
-    Reply<xcb_composite_get_overlay_window_reply_t> o{
-        xcb_composite_get_overlay_window_reply(c_, xcb_composite_get_overlay_window(c_, screen_->root), nullptr)};
-    if (!o) return;
-    overlay_ = o->overlay_win;
-    // A compositing manager that ran before may have left the overlay
-    // shaped: with no input shape (its usual), clicks would pass through the
-    // lock to the desktop's windows under it, which the grabs then withhold,
-    // so that nothing on the lock screen could be clicked.
-    if (xfixesEvent_) {
-        xcb_xfixes_set_window_shape_region(c_, overlay_, XCB_SHAPE_SK_BOUNDING, 0, 0, XCB_NONE);
-        xcb_xfixes_set_window_shape_region(c_, overlay_, XCB_SHAPE_SK_INPUT, 0, 0, XCB_NONE);
-    }
+    overlay_ = HoldOverlay(c_, screen_->root);
+    if (overlay_ == XCB_NONE) return;
+    // Clicks that passed through a shaped overlay to the desktop's windows
+    // would be withheld by the grabs: nothing on the lock screen could be
+    // clicked.
+    if (managerWatch_.available()) ResetOverlayShape(c_, overlay_);
     putCoverInOverlay();
     // The program's windows on the root, and in the overlay itself: there a
     // keeper that ended before this one left them.
     for (const xcb_window_t parent : {screen_->root, overlay_}) {
-        Reply<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c_, xcb_query_tree(c_, parent), nullptr)};
+        XcbReply<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c_, xcb_query_tree(c_, parent), nullptr)};
         if (!tree) continue;
         const xcb_window_t* children = xcb_query_tree_children(tree.get());
         for (int i = 0, n = xcb_query_tree_children_length(tree.get()); i < n; ++i)
@@ -151,10 +112,10 @@ void Cover::putCoverInOverlay() {
 }
 
 void Cover::takeIn(xcb_window_t window) {
-    Reply<xcb_get_window_attributes_reply_t> a{
+    XcbReply<xcb_get_window_attributes_reply_t> a{
         xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, window), nullptr)};
     if (!a || a->map_state != XCB_MAP_STATE_VIEWABLE || a->_class == XCB_WINDOW_CLASS_INPUT_ONLY) return;
-    Reply<xcb_get_geometry_reply_t> g{xcb_get_geometry_reply(c_, xcb_get_geometry(c_, window), nullptr)};
+    XcbReply<xcb_get_geometry_reply_t> g{xcb_get_geometry_reply(c_, xcb_get_geometry(c_, window), nullptr)};
     if (!g) return;
     xcb_change_save_set(c_, XCB_SET_MODE_INSERT, window);
     xcb_reparent_window(c_, window, cover_, g->x, g->y);
@@ -165,18 +126,19 @@ void Cover::takeIn(xcb_window_t window) {
 // its new siblings), and the overlay given back.
 void Cover::leaveOverlay() {
     if (overlay_ == XCB_NONE) return;
-    Reply<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c_, xcb_query_tree(c_, cover_), nullptr)};
+    XcbReply<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c_, xcb_query_tree(c_, cover_), nullptr)};
     if (coverAtom_ != XCB_NONE) xcb_delete_property(c_, screen_->root, coverAtom_);
     xcb_reparent_window(c_, cover_, screen_->root, 0, 0);
     if (tree) {
         const xcb_window_t* children = xcb_query_tree_children(tree.get());
         for (int i = 0, n = xcb_query_tree_children_length(tree.get()); i < n; ++i) {
-            Reply<xcb_get_geometry_reply_t> g{xcb_get_geometry_reply(c_, xcb_get_geometry(c_, children[i]), nullptr)};
+            XcbReply<xcb_get_geometry_reply_t> g{
+                xcb_get_geometry_reply(c_, xcb_get_geometry(c_, children[i]), nullptr)};
             xcb_reparent_window(c_, children[i], screen_->root, g ? g->x : 0, g ? g->y : 0);
             xcb_change_save_set(c_, XCB_SET_MODE_DELETE, children[i]);
         }
     }
-    xcb_composite_release_overlay_window(c_, screen_->root);
+    ReleaseOverlay(c_, screen_->root);
     overlay_ = XCB_NONE;
 }
 
@@ -187,7 +149,7 @@ void Cover::findLargestScreen() {
     if (compositing_) return;
     const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c_, &xcb_randr_id);
     if (!randr || !randr->present) return;
-    Reply<xcb_randr_get_screen_size_range_reply_t> range{
+    XcbReply<xcb_randr_get_screen_size_range_reply_t> range{
         xcb_randr_get_screen_size_range_reply(c_, xcb_randr_get_screen_size_range(c_, screen_->root), nullptr)};
     if (!range) return;
     largestWidth_ = range->max_width;
@@ -213,18 +175,8 @@ void Cover::create() {
     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, cover_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, sizeof name - 1, name);
     // Fully opaque, whatever a compositing manager is told to make of
     // windows without the focus (picom's inactive-opacity, say).
-    if (opacityAtom_ != XCB_NONE) {
-        const uint32_t opaque = 0xFFFFFFFF;
-        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, cover_, opacityAtom_, XCB_ATOM_CARDINAL, 32, 1, &opaque);
-    }
-    // Input only, one pixel: mapped or unmapped, nothing shows.
-    if (grabWindow_ == XCB_NONE) {
-        grabWindow_ = xcb_generate_id(c_);
-        const uint32_t grabValues[] = {1, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
-        xcb_create_window(c_, XCB_COPY_FROM_PARENT, grabWindow_, screen_->root, 0, 0, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
-                          XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, grabValues);
-    }
+    MarkOpaque(c_, cover_, opacityAtom_);
+    if (grabWindow_ == XCB_NONE) grabWindow_ = CreateGrabWindow(c_, screen_->root, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
     if (shown_) {
         if (overlay_ != XCB_NONE) putCoverInOverlay();
         xcb_map_window(c_, cover_);
@@ -245,7 +197,7 @@ void Cover::show() {
     shown_ = true;
     xcb_change_window_attributes(c_, screen_->root, XCB_CW_EVENT_MASK, &kRootEvents);
     // The screen's size now: it may have changed while nothing was watched.
-    Reply<xcb_get_geometry_reply_t> root{xcb_get_geometry_reply(c_, xcb_get_geometry(c_, screen_->root), nullptr)};
+    XcbReply<xcb_get_geometry_reply_t> root{xcb_get_geometry_reply(c_, xcb_get_geometry(c_, screen_->root), nullptr)};
     if (root) {
         width_ = root->width;
         height_ = root->height;
@@ -272,52 +224,15 @@ void Cover::hide() {
     xcb_flush(c_);
 }
 
-bool Cover::grab() {
-    auto keyboardCookie =
-        keyboard_ ? xcb_grab_keyboard_cookie_t{0}
-                  : xcb_grab_keyboard(c_, 0, grabWindow_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-    auto pointerCookie = pointer_ ? xcb_grab_pointer_cookie_t{0}
-                                  : xcb_grab_pointer(c_, 0, grabWindow_, kPointerEvents, XCB_GRAB_MODE_ASYNC,
-                                                     XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME);
-    heldElsewhere_ = false;
-    if (!keyboard_) {
-        Reply<xcb_grab_keyboard_reply_t> r{xcb_grab_keyboard_reply(c_, keyboardCookie, nullptr)};
-        keyboard_ = r && r->status == XCB_GRAB_STATUS_SUCCESS;
-        heldElsewhere_ |= r && r->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
-    }
-    if (!pointer_) {
-        Reply<xcb_grab_pointer_reply_t> r{xcb_grab_pointer_reply(c_, pointerCookie, nullptr)};
-        pointer_ = r && r->status == XCB_GRAB_STATUS_SUCCESS;
-        heldElsewhere_ |= r && r->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
-    }
-    return grabbed();
-}
+GrabTarget Cover::grabTarget() const { return GrabTarget{grabWindow_, false, kPointerEvents}; }
+
+bool Cover::grab() { return GrabMissing(c_, grabTarget(), grabs_); }
 
 bool Cover::takeOver(xcb_window_t programGrabWindow) {
-    xcb_grab_server(c_);
-    xcb_unmap_window(c_, programGrabWindow);
-    xcb_set_input_focus(c_, XCB_INPUT_FOCUS_POINTER_ROOT, cover_, XCB_CURRENT_TIME);
-    keyboard_ = pointer_ = false;
-    auto keyboardCookie =
-        xcb_grab_keyboard(c_, 0, grabWindow_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-    auto pointerCookie = xcb_grab_pointer(c_, 0, grabWindow_, kPointerEvents, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
-                                          XCB_NONE, XCB_NONE, XCB_CURRENT_TIME);
-    xcb_ungrab_server(c_);
-    Reply<xcb_grab_keyboard_reply_t> k{xcb_grab_keyboard_reply(c_, keyboardCookie, nullptr)};
-    Reply<xcb_grab_pointer_reply_t> p{xcb_grab_pointer_reply(c_, pointerCookie, nullptr)};
-    keyboard_ = k && k->status == XCB_GRAB_STATUS_SUCCESS;
-    pointer_ = p && p->status == XCB_GRAB_STATUS_SUCCESS;
-    return grabbed();
+    return TakeGrabsOver(c_, grabTarget(), TakeOver{programGrabWindow, cover_, false}, grabs_);
 }
 
-void Cover::ungrab() {
-    if (keyboard_) xcb_ungrab_keyboard(c_, XCB_CURRENT_TIME);
-    if (pointer_) xcb_ungrab_pointer(c_, XCB_CURRENT_TIME);
-    keyboard_ = pointer_ = false;
-    // Answered only once the server has done both: whoever grabs next finds
-    // them free.
-    Reply<xcb_get_input_focus_reply_t> sync{xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)};
-}
+void Cover::ungrab() { ReleaseGrabs(c_, grabs_); }
 
 void Cover::takeFocus() {
     xcb_set_input_focus(c_, XCB_INPUT_FOCUS_POINTER_ROOT, cover_, XCB_CURRENT_TIME);
@@ -365,44 +280,19 @@ void Cover::fitScreen() {
                          place);
 }
 
-// Children of the root come bottom to top. Wanted: every viewable window of
-// the program above the cover, every other viewable window under it. Nothing
-// is sent while that holds, so two clients raising themselves cannot set the
-// keeper spinning on its own events.
+// Every viewable window of the program above the cover, every other
+// viewable window under it.
 void Cover::keepOnTop() {
     if (overlay_ != XCB_NONE) return;  // nothing can stand above the overlay
-    Reply<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c_, xcb_query_tree(c_, screen_->root), nullptr)};
-    if (!tree) return;
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    const int count = xcb_query_tree_children_length(tree.get());
-    int at = -1;
-    for (int i = 0; i < count; ++i)
-        if (children[i] == cover_) at = i;
-    if (at < 0) return;
-    // Only windows on the wrong side are asked about, all requests first.
-    std::vector<std::pair<xcb_window_t, xcb_get_window_attributes_cookie_t>> asked;
-    for (int i = 0; i < count; ++i) {
-        if (i == at || (i < at) != programWindow(children[i])) continue;
-        asked.emplace_back(children[i], xcb_get_window_attributes(c_, children[i]));
-    }
-    bool wrong = false;
-    std::vector<xcb_window_t> viewable;
-    for (auto& [window, cookie] : asked) {
-        Reply<xcb_get_window_attributes_reply_t> a{xcb_get_window_attributes_reply(c_, cookie, nullptr)};
-        if (a && a->map_state == XCB_MAP_STATE_VIEWABLE) wrong = true;
-    }
-    if (!wrong) return;
-    for (int i = 0; i < count; ++i)
-        if (programWindow(children[i])) viewable.push_back(children[i]);
-    const uint32_t above = XCB_STACK_MODE_ABOVE;
-    xcb_configure_window(c_, cover_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-    for (xcb_window_t w : viewable) xcb_configure_window(c_, w, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    KeepOnTop(
+        c_, screen_->root, cover_, [this](xcb_window_t w) { return programWindow(w); }, OwnWindows::All);
 }
 
 void Cover::handle(xcb_generic_event_t* e) {
     const uint8_t type = e->response_type & ~0x80;
-    if (xfixesEvent_ && type == xfixesEvent_ + XCB_XFIXES_SELECTION_NOTIFY) {
-        compositingChanged(reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(e)->owner != XCB_NONE);
+    bool managerRuns = false;
+    if (managerWatch_.ownerChanged(e, &managerRuns)) {
+        compositingChanged(managerRuns);
         return;
     }
     switch (type) {
@@ -444,7 +334,7 @@ void Cover::handle(xcb_generic_event_t* e) {
             } else if (shown_ && w == grabWindow_) {
                 // Unmapped by another client (the program taking the grabs
                 // over does this too): the grabs made on it have ended.
-                keyboard_ = pointer_ = false;
+                grabs_.lost();
                 xcb_map_window(c_, grabWindow_);
             }
             break;
@@ -452,7 +342,7 @@ void Cover::handle(xcb_generic_event_t* e) {
         case XCB_DESTROY_NOTIFY:
             // Any client may destroy any window: a new cover takes its place.
             if (reinterpret_cast<xcb_destroy_notify_event_t*>(e)->window == cover_) {
-                keyboard_ = pointer_ = false;
+                grabs_.lost();
                 create();
             }
             break;

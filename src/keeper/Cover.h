@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "lockengine/x11/CompositingWatch.h"
+#include "lockengine/x11/Grabs.h"
+
 namespace keeper {
 
 class Cover {
@@ -39,11 +42,11 @@ public:
     // other client is served in between.
     bool takeOver(xcb_window_t programGrabWindow);
     // The program took the grabs over (by unmapping the grab window).
-    void grabsTaken() { keyboard_ = pointer_ = false; }
+    void grabsTaken() { grabs_.lost(); }
     void ungrab();
-    bool grabbed() const { return keyboard_ && pointer_; }
+    bool grabbed() const { return grabs_.held(); }
     // The last attempt found another client holding a grab.
-    bool heldElsewhere() const { return heldElsewhere_; }
+    bool heldElsewhere() const { return grabs_.heldElsewhere(); }
     // Keys go to the cover, whoever had the focus.
     void takeFocus();
 
@@ -87,11 +90,10 @@ private:
     // changes are watched (XFixes) from the start.
     xcb_atom_t managerAtom_ = XCB_NONE;
     xcb_atom_t opacityAtom_ = XCB_NONE;
-    std::uint8_t xfixesEvent_ = 0;  // 0: no XFixes, no watching
+    lockengine::x11::CompositingWatch managerWatch_;
     bool compositing_ = false;
     // Watches the manager's selection and learns whether one runs now.
     void watchCompositingManager();
-    xcb_atom_t atom(const char* name) const;
     void compositingChanged(bool running);
     xcb_window_t overlay_ = XCB_NONE;
     xcb_atom_t coverAtom_ = XCB_NONE;
@@ -120,7 +122,8 @@ private:
     bool shown_ = false;
     const char* message_ = nullptr;
     xcb_gcontext_t gc_ = XCB_NONE;
-    bool keyboard_ = false, pointer_ = false, heldElsewhere_ = false;
+    lockengine::x11::GrabState grabs_;
+    lockengine::x11::GrabTarget grabTarget() const;
 };
 
 }  // namespace keeper

@@ -18,12 +18,12 @@ bool KeptPassword::buffer() {
     // Guarded pages, locked so that they never reach swap and left out of
     // any core dump.
     buffer_ = static_cast<char*>(sodium_malloc(kCapacity));
-    if (buffer_) sodium_memzero(buffer_, kCapacity);
+    if (buffer_) core::Wipe(buffer_, kCapacity);
     return buffer_ != nullptr;
 }
 
 void KeptPassword::wipe() {
-    if (buffer_) sodium_memzero(buffer_, kCapacity);
+    if (buffer_) core::Wipe(buffer_, kCapacity);
     size_ = 0;
     held_ = false;
 }

@@ -6,6 +6,7 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include "core/StoredPassword.h"
+#include "core/Wipe.h"
 
 namespace keeper {
 
@@ -21,7 +22,7 @@ bool PasswordEntry::buffer() {
     if (sodium_init() < 0) return false;
     // Guarded, locked pages: the text never reaches swap.
     text_ = static_cast<char*>(sodium_malloc(kCapacity));
-    if (text_) sodium_memzero(text_, kCapacity);
+    if (text_) core::Wipe(text_, kCapacity);
     return text_ != nullptr;
 }
 
@@ -56,7 +57,7 @@ PasswordEntry::Result PasswordEntry::key(uint8_t keycode, bool press) {
             // Printable text only: control characters are no part of a password.
             if (n > 0 && static_cast<unsigned char>(utf8[0]) >= 0x20 && utf8[0] != 0x7f)
                 result = type(utf8, std::size_t(n));
-            sodium_memzero(utf8, sizeof utf8);
+            core::Wipe(utf8, sizeof utf8);
         }
     }
     xkb_state_update_key(state_, keycode + 0u, press ? XKB_KEY_DOWN : XKB_KEY_UP);
@@ -81,7 +82,7 @@ PasswordEntry::Result PasswordEntry::erase() {
 }
 
 void PasswordEntry::clear() {
-    if (text_) sodium_memzero(text_, kCapacity);
+    if (text_) core::Wipe(text_, kCapacity);
     size_ = characters_ = 0;
 }
 

@@ -2,6 +2,9 @@
 
 #include <xcb/xinput.h>
 
+#include "lockengine/x11/Display.h"
+#include "lockengine/x11/XcbReply.h"
+
 namespace keeper {
 
 RawKeys::~RawKeys() { close(); }
@@ -24,20 +27,17 @@ bool RawKeys::open() {
     const xcb_query_extension_reply_t* input = xcb_get_extension_data(c_, &xcb_input_id);
     // Before 2.1 no raw event reaches a client while another holds the grab;
     // the version said here is the one the server holds this client to.
-    xcb_input_xi_query_version_reply_t* version =
+    lockengine::x11::XcbReply<xcb_input_xi_query_version_reply_t> version{
         input && input->present ? xcb_input_xi_query_version_reply(c_, xcb_input_xi_query_version(c_, 2, 2), nullptr)
-                                : nullptr;
+                                : nullptr};
     const bool usable =
         version && (version->major_version > 2 || (version->major_version == 2 && version->minor_version >= 1));
-    std::free(version);
     if (!usable) {
         close();
         return false;
     }
     opcode_ = input->major_opcode;
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c_));
-    for (int i = 0; i < screen && it.rem; ++i) xcb_screen_next(&it);
-    root_ = it.data->root;
+    root_ = lockengine::x11::ScreenOf(c_, screen)->root;
     return true;
 }
 

@@ -40,6 +40,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/Wipe.h"
 #include "keeper/Cover.h"
 #include "keeper/KeptPassword.h"
 #include "keeper/PasswordEntry.h"
@@ -269,7 +270,7 @@ void Keeper::onMessage() {
     buffer[n] = '\0';
     handleMessage(std::string_view(buffer, std::size_t(n)), m);
     // It may have held the stored password.
-    sodium_memzero(buffer, sizeof buffer);
+    core::Wipe(buffer, sizeof buffer);
 }
 
 void Keeper::handleMessage(std::string_view message, msghdr& m) {
@@ -402,7 +403,7 @@ void Keeper::onProgramGone() {
 
 void Keeper::forgetPing() {
     pinged_ = false;
-    if (carried_) sodium_memzero(carried_, 2 * kCarriedKeys);
+    if (carried_) core::Wipe(carried_, 2 * kCarriedKeys);
     carriedCount_ = 0;
 }
 
@@ -419,7 +420,7 @@ void Keeper::onRawKey(uint8_t keycode, bool press) {
     }
     if (!carried_ && sodium_init() >= 0) {
         carried_ = static_cast<uint8_t*>(sodium_malloc(2 * kCarriedKeys));
-        if (carried_) sodium_memzero(carried_, 2 * kCarriedKeys);
+        if (carried_) core::Wipe(carried_, 2 * kCarriedKeys);
     }
     if (carried_ && carriedCount_ < kCarriedKeys) {
         carried_[2 * carriedCount_] = keycode;

@@ -53,12 +53,13 @@
 // holds the X server, unmaps the other's grab window and grabs, then lets the
 // server go: no other client is served while nobody holds them.
 //   "released", "done"  as above
-#include <string.h>  // for explicit_bzero
 #include <sys/socket.h>
 
 #include <cstddef>
 #include <cstring>
 #include <string_view>
+
+#include "core/Wipe.h"
 
 namespace keeper {
 
@@ -84,7 +85,7 @@ inline bool SendPassword(int socket, std::string_view storedUtf8) {
     char message[kMaxMessage];
     const std::size_t size = PasswordMessage(storedUtf8, message, sizeof message);
     const bool sent = size && socket >= 0 && ::send(socket, message, size, MSG_NOSIGNAL) == ssize_t(size);
-    explicit_bzero(message, sizeof message);
+    core::Wipe(message, sizeof message);
     return sent;
 }
 

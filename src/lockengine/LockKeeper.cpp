@@ -125,7 +125,7 @@ bool LockKeeper::await(const char* answer, int ms) {
         buffer[n] = '\0';
         take(buffer);
         const bool answered = std::strncmp(buffer, answer, std::strlen(answer)) == 0;
-        explicit_bzero(buffer, sizeof buffer);  // it may have held the stored password
+        core::Wipe(buffer, sizeof buffer);  // it may have held the stored password
         if (answered) return true;
     }
     return false;
@@ -219,7 +219,7 @@ void LockKeeper::watch() {
         if (got > 0) {
             buffer[got] = '\0';
             take(buffer);
-            explicit_bzero(buffer, sizeof buffer);  // it may have held the stored password
+            core::Wipe(buffer, sizeof buffer);  // it may have held the stored password
         } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
             replace();
         }

@@ -22,34 +22,21 @@
 #include <memory>
 #include <utility>
 
-#include <xcb/composite.h>
-#include <xcb/xfixes.h>
-#include <xcb/xcb.h>  // for xcb_grab_keyboard, xcb_grab_pointer, xcb_configure_window
+#include <xcb/xcb.h>  // for xcb_configure_window, xcb_set_input_focus
+
+#include "lockengine/x11/Display.h"
+#include "lockengine/x11/Grabs.h"
+#include "lockengine/x11/KeepOnTop.h"
+#include "lockengine/x11/Overlay.h"
+#include "lockengine/x11/XcbReply.h"
 
 namespace platform {
+
+using namespace lockengine::x11;
+
 namespace {
 
 xcb_connection_t* xcb(void* c) { return static_cast<xcb_connection_t*>(c); }
-
-template <typename Reply>
-struct Freed {
-    explicit Freed(Reply* r) : reply(r) {}
-    ~Freed() { std::free(reply); }
-    // One owner: a copy would free the reply twice.
-    Freed(const Freed&) = delete;
-    Freed& operator=(const Freed&) = delete;
-    Freed(Freed&& other) noexcept : reply(std::exchange(other.reply, nullptr)) {}
-    Freed& operator=(Freed&& other) noexcept {
-        std::swap(reply, other.reply);
-        return *this;
-    }
-    Reply* operator->() const { return reply; }
-    Reply* get() const { return reply; }
-    explicit operator bool() const { return reply != nullptr; }
-
-private:
-    Reply* reply;
-};
 
 constexpr uint32_t kPointerEvents =
     XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION;
@@ -70,9 +57,7 @@ X11LockCore* X11LockCore::create() {
         xcb_disconnect(watch);
         return nullptr;
     }
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(watch));
-    for (int i = 0; i < screen && it.rem; ++i) xcb_screen_next(&it);
-    auto* core = new X11LockCore(x11->connection(), watch, it.data->root);
+    auto* core = new X11LockCore(x11->connection(), watch, ScreenOf(watch, screen)->root);
     core->screenNumber_ = screen;
     return core;
 }
@@ -87,8 +72,8 @@ X11LockCore::X11LockCore(void* qtConnection, void* watchConnection, uint32_t roo
     regrab_.setInterval(kRegrabFastMs);
     regrab_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&regrab_, &QTimer::timeout, [this] {
-        bool keyboard = false, pointer = false;
-        if (!engaged_ || tryGrab(&keyboard, &pointer)) {
+        GrabState grabs;
+        if (!engaged_ || tryGrab(grabs)) {
             regrab_.stop();
             return;
         }
@@ -112,30 +97,10 @@ bool X11LockCore::isLockWindow(uint32_t window) const {
     return false;
 }
 
-// One attempt at each grab still missing.
-bool X11LockCore::tryGrab(bool* keyboard, bool* pointer) {
-    xcb_connection_t* c = xcb(qt_);
-    const uint32_t on = grabTarget();
-    if (!*keyboard) {
-        Freed<xcb_grab_keyboard_reply_t> r{xcb_grab_keyboard_reply(
-            c, xcb_grab_keyboard(c, 1, on, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr)};
-        keyboardStatus_ = r ? r->status : kNoReply;
-        *keyboard = keyboardStatus_ == XCB_GRAB_STATUS_SUCCESS;
-    }
-    if (!*pointer) {
-        Freed<xcb_grab_pointer_reply_t> r{
-            xcb_grab_pointer_reply(c,
-                                   xcb_grab_pointer(c, 1, on, kPointerEvents, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
-                                                    XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
-                                   nullptr)};
-        pointerStatus_ = r ? r->status : kNoReply;
-        *pointer = pointerStatus_ == XCB_GRAB_STATUS_SUCCESS;
-    }
-    return *keyboard && *pointer;
-}
+bool X11LockCore::tryGrab(GrabState& grabs) { return GrabMissing(xcb(qt_), grabTarget(), grabs); }
 
 bool X11LockCore::grabInput() {
-    bool keyboard = false, pointer = false;
+    GrabState grabs;
     // Another client may hold a grab for a moment (a menu, a drag, a probe):
     // try again soon, then less often, but not for ever. The event loop turns
     // between the attempts, so that the program stays alive; user input
@@ -152,19 +117,17 @@ bool X11LockCore::grabInput() {
     // that looks like the lock.
     std::unique_ptr<GrabWaitNotice> notice;
     for (int attempt = 0;; ++attempt) {
-        if (tryGrab(&keyboard, &pointer)) break;
+        if (tryGrab(grabs)) break;
         if (waited.elapsed() > kGrabTimeoutMs || !lock_) {
             ungrabInput();
-            const bool held = (!keyboard && keyboardStatus_ == XCB_GRAB_STATUS_ALREADY_GRABBED) ||
-                              (!pointer && pointerStatus_ == XCB_GRAB_STATUS_ALREADY_GRABBED);
-            lastFailure_ = held ? FailureReason::HeldByAnotherClient : FailureReason::NotTaken;
+            lastFailure_ = grabs.heldElsewhere() ? FailureReason::HeldByAnotherClient : FailureReason::NotTaken;
             std::fprintf(stderr, "ktvr: lock core: no grab (keyboard status %d, pointer status %d)\n",
-                         keyboard ? 0 : int(keyboardStatus_), pointer ? 0 : int(pointerStatus_));
+                         grabs.keyboard ? 0 : int(grabs.keyboardStatus), grabs.pointer ? 0 : int(grabs.pointerStatus));
             return false;
         }
         if (waited.elapsed() >= kWaitNoticeMs) {
             if (!notice) notice = std::make_unique<GrabWaitNotice>();
-            notice->show(GrabWaitText(keyboard, pointer));
+            notice->show(GrabWaitText(grabs.keyboard, grabs.pointer));
         }
         pause.start(attempt < 50 ? 1 : 10);
         // Not an event loop of its own: a request to quit cannot cut it short.
@@ -183,8 +146,8 @@ bool X11LockCore::grabInput() {
 
 void X11LockCore::retakeGrabs() {
     if (!engaged_ || regrab_.isActive()) return;
-    bool keyboard = false, pointer = false;
-    if (tryGrab(&keyboard, &pointer)) return;
+    GrabState grabs;
+    if (tryGrab(grabs)) return;
     regrabTries_ = 0;
     regrab_.setInterval(kRegrabFastMs);
     regrab_.start();
@@ -197,34 +160,28 @@ void X11LockCore::retakeGrabs() {
 void X11LockCore::holdOverlay(bool hold) {
     xcb_connection_t* c = xcb(qt_);
     if (hold == overlayHeld_) return;
-    const xcb_query_extension_reply_t* composite = xcb_get_extension_data(c, &xcb_composite_id);
-    if (!composite || !composite->present) return;
+    if (!CompositeAvailable(c, false)) return;
     if (hold) {
-        Freed<xcb_composite_get_overlay_window_reply_t> o{
-            xcb_composite_get_overlay_window_reply(c, xcb_composite_get_overlay_window(c, root_), nullptr)};
-        overlayHeld_ = bool(o);
+        overlayHeld_ = HoldOverlay(c, root_) != XCB_NONE;
     } else {
-        xcb_composite_release_overlay_window(c, root_);
+        ReleaseOverlay(c, root_);
         xcb_flush(c);
         overlayHeld_ = false;
     }
 }
 
-uint32_t X11LockCore::grabTarget() const {
+GrabTarget X11LockCore::grabTarget() const {
     // With a keeper, the grabs are made on a window of the program's own,
     // which the keeper can end them by; without one, on the root, which no
-    // other client can take away.
-    return grabWindowShown_ ? grabWindow_ : root_;
+    // other client can take away. The program's own windows get their keys
+    // and clicks as usual.
+    return GrabTarget{grabWindowShown_ ? grabWindow_ : root_, true, kPointerEvents};
 }
 
 void X11LockCore::showGrabWindow(bool show) {
     xcb_connection_t* c = xcb(qt_);
     if (show && grabWindow_ == XCB_NONE) {
-        // Input only and one pixel: mapped, nothing shows.
-        grabWindow_ = xcb_generate_id(c);
-        const uint32_t values[] = {1};
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, grabWindow_, root_, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                          XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, values);
+        grabWindow_ = CreateGrabWindow(c, root_, 0);
         // Watched: another client unmapping it would end the grabs, and the
         // end of a grab (broken by the server) shows as focus leaving it.
         const uint32_t watched = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_FOCUS_CHANGE;
@@ -240,28 +197,17 @@ void X11LockCore::showGrabWindow(bool show) {
 
 bool X11LockCore::takeOverFromKeeper(uint32_t keeperGrabWindow) {
     if (keeperGrabWindow == XCB_NONE || !grabWindowShown_) return false;
-    xcb_connection_t* c = xcb(qt_);
-    // With the server held, unmapping the keeper's grab window ends its
-    // grabs and ours are made: no other client is served in between.
-    xcb_grab_server(c);
-    xcb_unmap_window(c, keeperGrabWindow);
-    auto keyboard = xcb_grab_keyboard(c, 1, grabWindow_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-    auto pointer = xcb_grab_pointer(c, 1, grabWindow_, kPointerEvents, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
-                                    XCB_NONE, XCB_NONE, XCB_CURRENT_TIME);
-    xcb_map_window(c, keeperGrabWindow);
-    xcb_ungrab_server(c);
-    Freed<xcb_grab_keyboard_reply_t> k{xcb_grab_keyboard_reply(c, keyboard, nullptr)};
-    Freed<xcb_grab_pointer_reply_t> p{xcb_grab_pointer_reply(c, pointer, nullptr)};
-    const bool held = k && k->status == XCB_GRAB_STATUS_SUCCESS && p && p->status == XCB_GRAB_STATUS_SUCCESS;
+    // The keeper's grab window is mapped again at once: it stays the
+    // keeper's way to take the grabs back should the program end.
+    GrabState grabs;
+    const bool held = TakeGrabsOver(xcb(qt_), grabTarget(), TakeOver{keeperGrabWindow, XCB_NONE, true}, grabs);
     if (!held) ungrabInput();
     return held;
 }
 
 void X11LockCore::ungrabInput() {
-    xcb_connection_t* c = xcb(qt_);
-    xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
-    xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
-    xcb_flush(c);
+    GrabState grabs;
+    ReleaseGrabs(xcb(qt_), grabs);
 }
 
 void X11LockCore::setWatchMasks(bool on) {
@@ -289,23 +235,7 @@ void X11LockCore::setWatchMasks(bool on) {
 // it, the overlay would stand over the lock with a picture that never changes
 // (managers that paint the root itself, as xcompmgr does, never take it).
 void X11LockCore::watchCompositingManager(bool on) {
-    xcb_connection_t* w = xcb(watch_);
-    const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(w, &xcb_xfixes_id);
-    if (!xfixes || !xfixes->present) return;
-    if (!xfixesEvent_) {
-        // The version is asked first, or the server answers nothing else.
-        Freed<xcb_xfixes_query_version_reply_t> v{
-            xcb_xfixes_query_version_reply(w, xcb_xfixes_query_version(w, 5, 0), nullptr)};
-        if (!v || v->major_version < 2) return;
-        xfixesEvent_ = xfixes->first_event;
-    }
-    const uint32_t manager = managerAtom();
-    if (manager == XCB_NONE) return;
-    xcb_xfixes_select_selection_input(w, root_, manager,
-                                      on ? XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
-                                               XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
-                                               XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE
-                                         : 0);
+    if (managerWatch_.open(xcb(watch_))) managerWatch_.watch(root_, managerAtom(), on);
 }
 
 bool X11LockCore::hideDesktop(QWidget* lockScreen) {
@@ -394,8 +324,9 @@ bool X11LockCore::onScreen(QWidget* lockScreen) {
     const uint32_t window = lockWindow();
     const auto treeCookie = xcb_query_tree(c, window);
     const auto attributesCookie = xcb_get_window_attributes(c, window);
-    Freed<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c, treeCookie, nullptr)};
-    Freed<xcb_get_window_attributes_reply_t> attributes{xcb_get_window_attributes_reply(c, attributesCookie, nullptr)};
+    XcbReply<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c, treeCookie, nullptr)};
+    XcbReply<xcb_get_window_attributes_reply_t> attributes{
+        xcb_get_window_attributes_reply(c, attributesCookie, nullptr)};
     if (!tree || !attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) return false;
     // Beside a keeper the lock screen is taken into its cover in the
     // composite overlay, which unmaps it and maps it again: only a picture
@@ -404,37 +335,17 @@ bool X11LockCore::onScreen(QWidget* lockScreen) {
     return !(LockKeeper::instance() && overlayHeld_) || tree->parent != root_ || compositing();
 }
 
-uint32_t X11LockCore::internAtom(const char* name) const {
-    xcb_connection_t* c = xcb(qt_);
-    Freed<xcb_intern_atom_reply_t> atom{
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr)};
-    return atom ? atom->atom : XCB_NONE;
-}
-
 // _NET_WM_CM_Sn: asked of the server once, it names the same atom for the
 // server's whole life.
 uint32_t X11LockCore::managerAtom() const {
-    if (managerAtom_ == XCB_NONE)
-        managerAtom_ = internAtom(QByteArray("_NET_WM_CM_S").append(QByteArray::number(screenNumber_)).constData());
+    if (managerAtom_ == XCB_NONE) managerAtom_ = CompositingManagerAtom(xcb(qt_), screenNumber_);
     return managerAtom_;
 }
 
-bool X11LockCore::compositing() const {
-    xcb_connection_t* c = xcb(qt_);
-    const uint32_t manager = managerAtom();
-    if (manager == XCB_NONE) return false;
-    Freed<xcb_get_selection_owner_reply_t> owner{
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, manager), nullptr)};
-    return owner && owner->owner != XCB_NONE;
-}
+bool X11LockCore::compositing() const { return CompositingManagerRuns(xcb(qt_), managerAtom()); }
 
-// A compositing manager may be told to show windows without the focus
-// translucent (picom's inactive-opacity): the lock screen says it is opaque.
 void X11LockCore::markOpaque(uint32_t window) const {
-    const uint32_t opacity = internAtom("_NET_WM_WINDOW_OPACITY");
-    if (opacity == XCB_NONE || window == XCB_NONE) return;
-    const uint32_t opaque = 0xFFFFFFFF;
-    xcb_change_property(xcb(qt_), XCB_PROP_MODE_REPLACE, window, opacity, XCB_ATOM_CARDINAL, 32, 1, &opaque);
+    MarkOpaque(xcb(qt_), window, InternAtom(xcb(qt_), "_NET_WM_WINDOW_OPACITY"));
 }
 
 void X11LockCore::coverScreens() {
@@ -462,7 +373,7 @@ void X11LockCore::takeFocus() {
         xcb_change_window_attributes(w, target, XCB_CW_EVENT_MASK, &boxMask);
         box_ = target;
     }
-    Freed<xcb_get_input_focus_reply_t> focus{xcb_get_input_focus_reply(w, xcb_get_input_focus(w), nullptr)};
+    XcbReply<xcb_get_input_focus_reply_t> focus{xcb_get_input_focus_reply(w, xcb_get_input_focus(w), nullptr)};
     if (focus && focus->focus == target) return;
     // Refused while the window is not viewable; its map event brings us back.
     xcb_set_input_focus(w, XCB_INPUT_FOCUS_POINTER_ROOT, target, XCB_CURRENT_TIME);
@@ -471,33 +382,12 @@ void X11LockCore::takeFocus() {
 
 void X11LockCore::keepOnTop() {
     if (!lock_ || !lock_->isVisible()) return;
+    // Above the lock screen stand only its own boxes.
     xcb_connection_t* w = xcb(watch_);
-    const uint32_t lockWin = lockWindow();
-    Freed<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(w, xcb_query_tree(w, root_), nullptr)};
-    if (!tree) return;
-    // Children come bottom to top. Above the lock screen stand only its own
-    // boxes; anything else is put under it by raising the lock, then its boxes
-    // above it again. Nothing is sent when the order is right, so two windows
-    // raising themselves cannot set the core spinning on its own events.
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    const int count = xcb_query_tree_children_length(tree.get());
-    int lockAt = -1;
-    for (int i = 0; i < count; ++i)
-        if (children[i] == lockWin) lockAt = i;
-    if (lockAt < 0) return;
-    bool foreignAbove = false;
-    for (int i = lockAt + 1; i < count && !foreignAbove; ++i) {
-        if (isLockWindow(children[i])) continue;
-        Freed<xcb_get_window_attributes_reply_t> a{
-            xcb_get_window_attributes_reply(w, xcb_get_window_attributes(w, children[i]), nullptr)};
-        foreignAbove = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
-    }
-    if (!foreignAbove) return;
-    const uint32_t above = XCB_STACK_MODE_ABOVE;
-    xcb_configure_window(w, lockWin, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-    for (int i = lockAt + 1; i < count; ++i)
-        if (isLockWindow(children[i])) xcb_configure_window(w, children[i], XCB_CONFIG_WINDOW_STACK_MODE, &above);
-    xcb_flush(w);
+    if (KeepOnTop(
+            w, root_, lockWindow(), [this](xcb_window_t window) { return isLockWindow(window); },
+            OwnWindows::AlreadyAbove))
+        xcb_flush(w);
 }
 
 void X11LockCore::watchEvents() {
@@ -512,9 +402,9 @@ void X11LockCore::onWatchedEvent(void* message) {
     xcb_connection_t* w = xcb(watch_);
     const uint32_t lockWin = lockWindow();
     const uint8_t type = event->response_type & ~0x80;
-    if (xfixesEvent_ && type == xfixesEvent_ + XCB_XFIXES_SELECTION_NOTIFY) {
-        if (LockKeeper::instance())
-            holdOverlay(reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event)->owner == XCB_NONE);
+    bool managerRuns = false;
+    if (managerWatch_.ownerChanged(event, &managerRuns)) {
+        if (LockKeeper::instance()) holdOverlay(!managerRuns);
         return;
     }
     switch (type) {
@@ -549,8 +439,8 @@ void X11LockCore::onWatchedEvent(void* message) {
             if (reinterpret_cast<xcb_unmap_notify_event_t*>(event)->window == grabWindow_ && grabWindowShown_) {
                 xcb_map_window(w, grabWindow_);
                 xcb_flush(w);
-                bool keyboard = false, pointer = false;
-                if (!regrab_.isActive() && !tryGrab(&keyboard, &pointer)) regrab_.start();
+                GrabState grabs;
+                if (!regrab_.isActive() && !tryGrab(grabs)) regrab_.start();
                 break;
             }
             // Another client unmapped the lock screen: map it again at once.

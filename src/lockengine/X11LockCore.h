@@ -17,8 +17,14 @@
 #include <memory>
 
 #include "lockengine/LockDesktop.h"
+#include "lockengine/x11/CompositingWatch.h"
 
 class QSocketNotifier;
+
+namespace lockengine::x11 {
+struct GrabState;
+struct GrabTarget;
+}  // namespace lockengine::x11
 
 namespace platform {
 
@@ -50,7 +56,8 @@ public:
 private:
     X11LockCore(void* qtConnection, void* watchConnection, std::uint32_t root);
     bool filterKeyEvent(const QByteArray& eventType, void* message);
-    bool tryGrab(bool* keyboard, bool* pointer);
+    // One attempt at each grab `grabs` misses.
+    bool tryGrab(lockengine::x11::GrabState& grabs);
     bool grabInput();
     void ungrabInput();
     // A grab of ours was ended by someone else (the server's grab-breaking
@@ -72,16 +79,15 @@ private:
     bool isLockWindow(std::uint32_t window) const;
     void setWatchMasks(bool on);
     // The window the grabs are made on, and the program's own one for them.
-    std::uint32_t grabTarget() const;
+    lockengine::x11::GrabTarget grabTarget() const;
     void showGrabWindow(bool show);
     bool takeOverFromKeeper(std::uint32_t keeperGrabWindow);
     void holdOverlay(bool hold);
     // A compositing manager runs (_NET_WM_CM_Sn has an owner).
     bool compositing() const;
     void watchCompositingManager(bool on);
-    uint8_t xfixesEvent_ = 0;
+    lockengine::x11::CompositingWatch managerWatch_;
     void markOpaque(uint32_t window) const;
-    uint32_t internAtom(const char* name) const;
     uint32_t managerAtom() const;
     mutable uint32_t managerAtom_ = 0;  // XCB_NONE until asked
     int screenNumber_ = 0;
@@ -99,10 +105,6 @@ private:
     bool overlayHeld_ = false;
     bool grabbing_ = false;  // grabInput() waits for a grab; events are handled meanwhile
     int regrabTries_ = 0;
-    // The answers to the last attempt at each grab; kNoReply when none came.
-    static constexpr std::uint8_t kNoReply = 0xFF;
-    std::uint8_t keyboardStatus_ = kNoReply;
-    std::uint8_t pointerStatus_ = kNoReply;
     FailureReason lastFailure_ = FailureReason::None;
     QMetaObject::Connection screensChanged_[2];
 };

@@ -4,8 +4,7 @@
 #include <QPointer>
 #include <QThreadPool>
 
-#include <sodium.h>
-
+#include "core/Wipe.h"
 #include "services/settings/Secrets.h"
 
 namespace platform {
@@ -33,7 +32,7 @@ void ThreadPasswordChecker::check(std::shared_ptr<const core::StoredPassword> st
     Workers().start([stored = std::move(stored), typed = std::move(typed), receiver, done = std::move(done)]() mutable {
         const bool matches =
             core::PasswordMatches(*stored, std::string_view(typed.constData(), std::size_t(typed.size())));
-        sodium_memzero(typed.data(), std::size_t(typed.size()));
+        core::Wipe(typed.data(), std::size_t(typed.size()));
         // The hash went through this thread's registers and stack: a thread
         // started later would inherit the registers and spill them.
         settings::WipeWorkingState();

@@ -1,6 +1,8 @@
 #include "services/settings/Secrets.h"
 
-#include <sodium.h>  // for sodium_memzero, crypto_generichash, randombytes_buf
+#include <sodium.h>  // for crypto_generichash, randombytes_buf
+
+#include "core/Wipe.h"
 
 namespace settings {
 namespace {
@@ -15,7 +17,7 @@ constexpr size_t kStackToWipe = 64 * 1024;
 
 __attribute__((noinline)) void WipeStackBelowCaller() {
     unsigned char area[kStackToWipe];
-    sodium_memzero(area, sizeof area);
+    core::Wipe(area, sizeof area);
     __asm__ __volatile__("" : : "r"(area) : "memory");
 }
 
@@ -64,13 +66,13 @@ void WipeWorkingState() {
 void WipeText(QString& text) {
     // Static texts (literals) are read-only and hold no secret.
     if (!text.isEmpty() && text.data_ptr().isMutable())
-        sodium_memzero(const_cast<QChar*>(text.constData()), size_t(text.size()) * sizeof(QChar));
+        core::Wipe(const_cast<QChar*>(text.constData()), size_t(text.size()) * sizeof(QChar));
     text.clear();
 }
 
 void WipeBytes(QByteArray& bytes) {
     if (!bytes.isEmpty() && bytes.data_ptr().isMutable())
-        sodium_memzero(const_cast<char*>(bytes.constData()), size_t(bytes.size()));
+        core::Wipe(const_cast<char*>(bytes.constData()), size_t(bytes.size()));
     bytes.clear();
 }
 
