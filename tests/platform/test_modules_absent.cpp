@@ -98,8 +98,10 @@ TEST_P(BrokenModule, IsNotLoaded) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BrokenModule,
     ::testing::Values(BrokenCase{"NoFile", nullptr, nullptr, SpeechModule::kEntry, SpeechModule::kVersion},
-                      BrokenCase{"NotALibrary", nullptr, "\x7f" "ELF but not one", SpeechModule::kEntry,
-                                 SpeechModule::kVersion},
+                      BrokenCase{"NotALibrary", nullptr,
+                                 "\x7f"
+                                 "ELF but not one",
+                                 SpeechModule::kEntry, SpeechModule::kVersion},
                       BrokenCase{"EmptyFile", nullptr, "", SoundModule::kEntry, SoundModule::kVersion},
                       // Another module under this one's name: no such entry.
                       BrokenCase{"OtherModule", SpeechModule::kFile, nullptr, NetModule::kEntry, NetModule::kVersion},

@@ -46,7 +46,7 @@ struct SoundModule {
 }  // namespace services::modules
 
 // Each module's entry, defined in the module itself.
-#define KTVR_MODULE_ENTRY(Table, name, table)                                                                   \
+#define KTVR_MODULE_ENTRY(Table, name, table)                                                                \
     extern "C" __attribute__((visibility("default"))) const void* name(int version) {                        \
         return version == services::modules::Table::kVersion ? static_cast<const void*>(&(table)) : nullptr; \
     }

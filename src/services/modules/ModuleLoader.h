@@ -19,8 +19,8 @@ const void* LoadModuleFile(const std::string& path, const char* entry, int versi
 // The table of module `Table` in ModuleFolder(), loaded once; null when absent.
 template <typename Table>
 const Table* Module() {
-    static const Table* table = static_cast<const Table*>(
-        LoadModuleFile(ModuleFolder() + "/" + Table::kFile, Table::kEntry, Table::kVersion));
+    static const Table* table =
+        static_cast<const Table*>(LoadModuleFile(ModuleFolder() + "/" + Table::kFile, Table::kEntry, Table::kVersion));
     return table;
 }
 
