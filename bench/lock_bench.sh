@@ -6,8 +6,9 @@
 # lock, and the program's peak memory while locked; beside i3lock in the same
 # run, a locked start's exec to grab; the lock keeper: from killing the
 # program while locked to the keeper's grab, and the resident memory of
-# program and keeper while locked; the cost of one event handed to a handler
-# (time, heap allocations and signal-mask system calls per event).
+# program and keeper while locked, beside i3lock's; the cost of one event
+# handed to a handler (time, heap allocations and signal-mask system calls
+# per event).
 # Usage: bench/lock_bench.sh [BUILD_DIR] [RUNS]
 set -u
 build=$(cd "${1:-build}" && pwd)
@@ -93,7 +94,7 @@ done
 
 # The keeper: the program killed while locked, to the keeper's grab. The
 # keeper writes the wall-clock time its grab held.
-kill_gap=() seen_gap=() rss_program=() rss_keeper=()
+kill_gap=() seen_gap=() rss_program=() rss_keeper=() rss_both=()
 for _ in $(seq "$runs"); do
   fresh
   setting Xchk1 True
@@ -103,6 +104,7 @@ for _ in $(seq "$runs"); do
   keeper=$(pgrep -f "^$work/prog/ktvr-keeper " | head -1)
   rss_program+=("$(awk '/VmRSS/ {printf "%.1f", $2 / 1024}' /proc/$pid/status)")
   rss_keeper+=("$(awk '/VmRSS/ {printf "%.1f", $2 / 1024}' /proc/$keeper/status)")
+  rss_both+=("$(awk -v a="${rss_program[-1]}" -v b="${rss_keeper[-1]}" 'BEGIN {printf "%.1f", a + b}')")
   t0=$(date +%s%N)
   kill -9 $pid
   for _ in $(seq 100); do grep -q "grabs held at" "$work/log" && break; sleep 0.05; done
@@ -125,10 +127,11 @@ setting Xchk1 True
 sleep 1
 ontop_ours=$("$probe" raiser 10)
 stop $pid
-ontop_i3lock=
+ontop_i3lock= rss_i3lock=
 if command -v i3lock >/dev/null; then
   i3lock -n 2>/dev/null & pid=$!
   sleep 1
+  rss_i3lock=$(awk '/VmRSS/ {printf "%.1f", $2 / 1024}' /proc/$pid/status)
   ontop_i3lock=$("$probe" raiser 10)
   kill -9 $pid 2>/dev/null; wait $pid 2>/dev/null
 fi
@@ -185,6 +188,8 @@ printf '%-52s %8s %%\n' "window raised every 50 ms seen on top of the lock" "$(p
 [[ -n $ontop_i3lock ]] && printf '%-52s %8s %%\n' "  the same over i3lock -n" "$(percent "$ontop_i3lock")"
 printf '%-52s %8s MiB\n' "program resident memory while locked" "$(printf '%s\n' "${rss_program[@]}" | median)"
 printf '%-52s %8s MiB\n' "keeper resident memory while locked" "$(printf '%s\n' "${rss_keeper[@]}" | median)"
+printf '%-52s %8s MiB\n' "program and keeper together while locked" "$(printf '%s\n' "${rss_both[@]}" | median)"
+[[ -n $rss_i3lock ]] && printf '%-52s %8s MiB\n' "  i3lock -n resident memory (same run)" "$rss_i3lock"
 printf '%-52s %8s ms\n' "program CPU per 20 s, locked and idle" "$(printf '%s\n' "${cpu[@]}" | median)"
 printf '%-52s %8s ms\n' "X server CPU per 20 s, locked and idle" "$(printf '%s\n' "${xcpu[@]}" | median)"
 printf '%-52s %8s /s\n' "program context switches (wakeups), locked and idle" "$(printf '%s\n' "${cs[@]}" | median)"

@@ -51,7 +51,8 @@ logged() {
 }
 check "cmake --install into the prefix" logged "$work/install.log" cmake --install "$build" --prefix "$prefix"
 program_dir=$prefix/lib/ktvr
-for file in ktvr ktvr-keeper libktvr-program.so ktvr.ini help.txt ok.wav ktvr.installed; do
+for file in ktvr ktvr-keeper libktvr-program.so ktvr-speech.so ktvr-sound.so ktvr-net.so ktvr.ini help.txt ok.wav \
+  ktvr.installed; do
   check "installed: lib/ktvr/$file" test -f "$program_dir/$file"
 done
 bin_link_right() {
@@ -157,6 +158,7 @@ deb=$(ls "$deb_dir"/ktvr_*.deb 2>/dev/null | head -1)
 dpkg-deb -c "$deb" >"$work/contents" 2>&1
 in_package() { grep -qE " \./$1( |$)" "$work/contents"; }
 for file in usr/lib/ktvr/ktvr usr/lib/ktvr/ktvr-keeper usr/lib/ktvr/libktvr-program.so usr/lib/ktvr/ktvr.ini \
+  usr/lib/ktvr/ktvr-speech.so usr/lib/ktvr/ktvr-sound.so usr/lib/ktvr/ktvr-net.so \
   usr/lib/ktvr/help.txt usr/lib/ktvr/ok.wav usr/lib/ktvr/ktvr.installed usr/share/applications/ktvr.desktop \
   usr/share/icons/hicolor/48x48/apps/ktvr.png usr/share/icons/hicolor/scalable/apps/ktvr.svg; do
   check "the package holds /$file" in_package "$file"
@@ -168,7 +170,8 @@ check "the package is ktvr 1.1" [ "$(control Package) $(control Version)" = "ktv
 depends_on_all() {
   local d
   d=$(control Depends)
-  for p in libqt6widgets6 libsodium23 libxcb1 qt6-qpa-plugins espeak-ng-data; do [[ $d == *"$p"* ]] || return 1; done
+  for p in libqt6widgets6 libsodium23 libxcb1 qt6-qpa-plugins espeak-ng-data libespeak-ng1 libcanberra0 \
+    libqt6network6; do [[ $d == *"$p"* ]] || return 1; done
 }
 check "the package depends on the libraries and the plugins it loads" depends_on_all
 mkdir -p "$work/unpacked"
@@ -178,7 +181,7 @@ check "the package's menu entry validates and starts /usr/bin/ktvr" \
            grep -qx 'Exec=/usr/bin/ktvr' '$work/unpacked/usr/share/applications/ktvr.desktop'"
 stripped() {
   local f
-  for f in ktvr ktvr-keeper libktvr-program.so; do
+  for f in ktvr ktvr-keeper libktvr-program.so ktvr-speech.so ktvr-sound.so ktvr-net.so; do
     readelf -S "$work/unpacked/usr/lib/ktvr/$f" | grep -qE '\.(symtab|debug_info)' && return 1
   done
   return 0

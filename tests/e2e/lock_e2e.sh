@@ -37,6 +37,15 @@ shot countdown
 check "countdown ends in the lock screen" wait_for 8 visible "KTVR - Lock"
 lock=$(window_of "KTVR - Lock")
 check "keyboard and pointer are taken while locked" grabs_are taken
+# Speech, sounds and the network are modules, loaded when first used: a lock
+# holds none of them. (The program's maps can be read by root only: it is
+# not dumpable.)
+maps_hold() { grep -qE "/($2)" "/proc/$1/maps"; }
+maps_hold_none() { ! maps_hold "$@"; }
+maps_readable=false
+[[ -r /proc/$ktvr/maps ]] && grep -q . "/proc/$ktvr/maps" 2>/dev/null && maps_readable=true
+$maps_readable && check "the lock holds no speech, sound or network library" \
+  maps_hold_none "$ktvr" 'ktvr-(speech|sound|net)\.so|lib(espeak-ng|canberra|asound|Qt6Network)\.so'
 
 # A client that keeps taking the focus and raising itself, for the rest of the lock.
 "$probe" window "Probe" "$work/keys" &
@@ -102,6 +111,13 @@ check "Activate unlocks: lock screen gone" wait_for 5 gone "KTVR - Lock"
 check "keyboard and pointer are free after the unlock" grabs_are free
 check "the main window is back" visible "KTVR - Main"
 check "the lock is counted" locks_counted 1
+# The answers spoken at the wrong and the right password: the speech engine
+# and the audio output were loaded from the program folder.
+$maps_readable && check "the spoken answers loaded the speech module beside the program" \
+  wait_for 5 maps_hold "$ktvr" "prog-normal/ktvr-speech\.so"
+$maps_readable && check "... and the sound module for the audio output" \
+  wait_for 5 maps_hold "$ktvr" "prog-normal/ktvr-sound\.so"
+$maps_readable && check "... and with them the speech engine" maps_hold "$ktvr" "libespeak-ng\.so"
 kill "$probe_window" 2>/dev/null
 check "name1 is False" [ "$(setting name1)" = False ]
 stop_program

@@ -1,34 +1,18 @@
 #include "services/desktop/AudioOutput.h"
 
-#include <alsa/asoundlib.h>    // for snd_lib_error_set_handler
-#include <pcaudiolib/audio.h>  // for create_audio_device_object: the desktop's sound server, else ALSA
 #include <atomic>
 #include <cstdio>
-#include <mutex>
+
+#include "services/modules/ModuleLoader.h"
 
 namespace platform {
-namespace {
 
-void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+using services::modules::SoundModuleLoaded;
 
-// One output object for the process, opened for each piece of sound.
-audio_object* output() {
-    static audio_object* object = create_audio_device_object(nullptr, "KTVR", "Spoken messages");
-    return object;
+void QuietSoundLibraries() {
+    // The libraries are loaded with the first sound, and quietened then.
+    services::modules::QuietSoundModule();
 }
-
-std::mutex g_outputUse;
-
-// The output, opened for 16-bit mono samples at `rate`; null when there is none.
-audio_object* OpenOutput(int rate) {
-    audio_object* out = output();
-    if (!out || audio_object_open(out, AUDIO_OBJECT_FORMAT_S16LE, static_cast<uint32_t>(rate), 1) != 0) return nullptr;
-    return out;
-}
-
-}  // namespace
-
-void QuietSoundLibraries() { snd_lib_error_set_handler(ignoreAlsaMessage); }
 
 void TellNoAudioOutput() {
     static std::atomic<bool> told{false};
@@ -36,24 +20,17 @@ void TellNoAudioOutput() {
 }
 
 bool PlaySamples(const short* samples, std::size_t count, int rate) {
-    std::lock_guard<std::mutex> lock(g_outputUse);
-    audio_object* out = OpenOutput(rate);
-    if (!out) {
+    const auto* module = SoundModuleLoaded();
+    if (!module || !module->playSamples(samples, count, rate)) {
         TellNoAudioOutput();
         return false;
     }
-    audio_object_write(out, samples, count * sizeof(short));
-    audio_object_drain(out);
-    audio_object_close(out);
     return true;
 }
 
 bool AudioOutputAvailable() {
-    std::lock_guard<std::mutex> lock(g_outputUse);
-    audio_object* out = OpenOutput(22050);
-    if (!out) return false;
-    audio_object_close(out);
-    return true;
+    const auto* module = SoundModuleLoaded();
+    return module && module->outputAvailable();
 }
 
 }  // namespace platform

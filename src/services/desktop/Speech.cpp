@@ -1,9 +1,10 @@
 #include "services/desktop/Speech.h"
 
-#include <espeak-ng/speak_lib.h>  // for espeak_Initialize, espeak_Synth
 #include <mutex>
 
 #include "services/desktop/AudioOutput.h"
+#include "services/modules/ModuleAbi.h"
+#include "services/modules/ModuleLoader.h"
 #include "services/runtime/Background.h"
 
 namespace platform {
@@ -26,11 +27,9 @@ public:
 
 SpeechService* g_speech = nullptr;
 
-std::vector<short>* g_rendered = nullptr;
-
-int collect(short* wav, int count, espeak_EVENT*) {
-    if (wav && g_rendered) g_rendered->insert(g_rendered->end(), wav, wav + count);
-    return 0;
+void collect(void* context, const short* samples, int count) {
+    auto* rendered = static_cast<std::vector<short>*>(context);
+    rendered->insert(rendered->end(), samples, samples + count);
 }
 
 }  // namespace
@@ -45,17 +44,15 @@ void setSpeech(SpeechService* service) { g_speech = service; }
 std::vector<short> renderSpeech(const QString& text, int* sampleRate) {
     static std::mutex engine;
     std::lock_guard<std::mutex> lock(engine);
-    // Without its data the engine would end the process unless told not to.
-    static const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
     std::vector<short> samples;
-    if (rate <= 0) return samples;
-    if (sampleRate) *sampleRate = rate;
-    espeak_SetSynthCallback(collect);
-    g_rendered = &samples;
+    // The engine and its data are loaded with the first text spoken; without
+    // the speech module there is no engine.
+    const auto* module = services::modules::Module<services::modules::SpeechModule>();
+    if (!module) return samples;
     const QByteArray utf8 = text.toUtf8();
-    espeak_Synth(utf8.constData(), utf8.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
-    espeak_Synchronize();
-    g_rendered = nullptr;
+    const int rate = module->render(utf8.constData(), std::size_t(utf8.size()), collect, &samples);
+    if (rate <= 0) return {};
+    if (sampleRate) *sampleRate = rate;
     return samples;
 }
 
