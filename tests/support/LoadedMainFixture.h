@@ -22,7 +22,7 @@ protected:
         settings::StorePassword(QStringLiteral("tulip"));
         settings::WriteSetting(settings::Xtimepass, QStringLiteral("30"));
         main = std::make_unique<app::MainWindow>();
-        main->Form_Load();
+        main->load();
     }
     void TearDown() override {
         main.reset();

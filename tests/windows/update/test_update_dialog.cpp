@@ -140,7 +140,7 @@ protected:
         ASSERT_TRUE(server.listening);
         platform::setUrlFetch(&site);
         main = std::make_unique<app::MainWindow>();
-        main->Form_Load();
+        main->load();
     }
     void TearDown() override {
         window.reset();
@@ -528,7 +528,7 @@ class UpdateOpening : public UpdateWindow, public ::testing::WithParamInterface<
 TEST_P(UpdateOpening, GivesTheCueThenShowsAFreshWindowModally) {
     soundEffects(true);
     const QString status = QStringLiteral("status before");
-    main->Label3->setText(status);
+    main->statusLine->setText(status);
     int soundsBefore = -1;
     QPointer<UpdateDialog> shown;
     auto ran = whenModal([&](QWidget* modal) {
@@ -546,7 +546,7 @@ TEST_P(UpdateOpening, GivesTheCueThenShowsAFreshWindowModally) {
         EXPECT_FALSE(w->Command3->isVisible());
         EXPECT_FALSE(w->Timer1->isEnabled());
         EXPECT_TRUE(w->Timer2->isEnabled());
-        EXPECT_EQ(main->Label3->text(), status);
+        EXPECT_EQ(main->statusLine->text(), status);
         w->close();
     });
     GetParam().open(*main);
@@ -554,14 +554,15 @@ TEST_P(UpdateOpening, GivesTheCueThenShowsAFreshWindowModally) {
     EXPECT_TRUE(shown.isNull());  // gone once closed
     EXPECT_EQ(soundsBefore, 1);
     EXPECT_EQ(sound.played.size(), 1);
-    EXPECT_EQ(main->Label3->text(), status);
+    EXPECT_EQ(main->statusLine->text(), status);
     EXPECT_TRUE(server.requests.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, UpdateOpening,
-                         ::testing::Values(OpenCase{"UpdateButton", [](app::MainWindow& f) { f.Command7->click(); }},
-                                           OpenCase{"HelpMenu", [](app::MainWindow& f) { f.help_update->trigger(); }},
-                                           OpenCase{"TrayPopup", [](app::MainWindow& f) { f.pop_cmd_up->trigger(); }}),
-                         [](const ::testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UpdateOpening,
+    ::testing::Values(OpenCase{"UpdateButton", [](app::MainWindow& f) { f.updateButton->click(); }},
+                      OpenCase{"HelpMenu", [](app::MainWindow& f) { f.updateAction->trigger(); }},
+                      OpenCase{"TrayPopup", [](app::MainWindow& f) { f.trayUpdateItem->trigger(); }}),
+    [](const ::testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
