@@ -14,7 +14,7 @@
 
 #include <csignal>
 
-#include "AppFixture.h"
+#include "LoadedMainFixture.h"
 #include "LockDriver.h"
 #include "program/MainWindow.h"
 #include "windows/common/Led.h"
@@ -40,24 +40,16 @@ QString exits(int n) { return QString::number(n) + kExits; }
     *pointer = 1;
 }
 
-class ExitCountdown : public AppFixture {
+class ExitCountdown : public LoadedMainFixture {
 protected:
+    ExitCountdown() : LoadedMainFixture(QStringLiteral("[KTVR]\nXchk3=True\nXtimepass=30\n")) {}
     void SetUp() override {
-        AppFixture::SetUp();
-        writeSettings(QStringLiteral("[KTVR]\nXchk3=True\nXtimepass=30\n"));
-        settings::StorePassword(QStringLiteral("tulip"));
-        main = std::make_unique<app::MainWindow>();
-        main->load();
-        sound.played.clear();
+        LoadedMainFixture::SetUp();
         // What the program had done when it ended.
         session.onEnd = [this] {
             iconDeletedAtEnd = !tray.calls.isEmpty() && tray.calls.last().change == FakeTray::Removed;
             guardInstalledAtEnd = guard::CrashGuardInstalled();
         };
-    }
-    void TearDown() override {
-        main.reset();
-        AppFixture::TearDown();
     }
     bool exitButtonsShown() const {
         return main->keepOpenButton->isVisibleTo(main.get()) && main->closeNowButton->isVisibleTo(main.get());
@@ -75,7 +67,6 @@ protected:
         });
     }
 
-    std::unique_ptr<app::MainWindow> main;
     bool iconDeletedAtEnd = false;
     bool guardInstalledAtEnd = false;
 };

@@ -4,7 +4,7 @@
 #include <QAction>
 #include <QLabel>
 
-#include "AppFixture.h"
+#include "LoadedMainFixture.h"
 #include "program/MainWindow.h"
 #include "services/desktop/OpenDocument.h"
 #include "services/settings/ProgramFolder.h"
@@ -13,20 +13,9 @@ using namespace testing_support;
 
 namespace {
 
-class Help : public AppFixture {
+class Help : public LoadedMainFixture {
 protected:
-    void SetUp() override {
-        AppFixture::SetUp();
-        writeSettings(QStringLiteral("[KTVR]\nXchk3=True\n"));
-        main = std::make_unique<app::MainWindow>();
-        main->load();
-        sound.played.clear();
-    }
-    void TearDown() override {
-        main.reset();
-        AppFixture::TearDown();
-    }
-    std::unique_ptr<app::MainWindow> main;
+    Help() : LoadedMainFixture(QStringLiteral("[KTVR]\nXchk3=True\n")) {}
 };
 
 TEST_F(Help, HelpFileOpensFromTheProgramsFolderInTheRootFolder) {

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "AppFixture.h"
+#include "LoadedMainFixture.h"
 #include "program/MainWindow.h"
 #include "services/settings/ProgramFolder.h"
 #include "services/runtime/Timer.h"
@@ -23,20 +23,13 @@ struct ShortcutCase {
     const char* status;  // the status line afterwards
 };
 
-class Shortcuts : public AppFixture, public ::testing::WithParamInterface<ShortcutCase> {
+class Shortcuts : public LoadedMainFixture, public ::testing::WithParamInterface<ShortcutCase> {
 protected:
+    Shortcuts() : LoadedMainFixture(QStringLiteral("[KTVR]\n")) {}
     void SetUp() override {
-        AppFixture::SetUp();
-        settings::StorePassword(QStringLiteral("tulip"));
-        main = std::make_unique<app::MainWindow>();
-        main->load();
+        LoadedMainFixture::SetUp();
         QApplication::setActiveWindow(main.get());
     }
-    void TearDown() override {
-        main.reset();
-        AppFixture::TearDown();
-    }
-    std::unique_ptr<app::MainWindow> main;
 };
 
 TEST_P(Shortcuts, EachKeyDoesItsCommand) {

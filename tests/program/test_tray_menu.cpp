@@ -11,7 +11,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
-#include "AppFixture.h"
+#include "LoadedMainFixture.h"
 #include "program/MainWindow.h"
 #include "windows/options/OptionsDialog.h"
 #include "windows/password/PasswordDialog.h"
@@ -23,20 +23,9 @@ using namespace testing_support;
 
 namespace {
 
-class Tray : public AppFixture {
+class Tray : public LoadedMainFixture {
 protected:
-    void SetUp() override {
-        AppFixture::SetUp();
-        writeSettings(QStringLiteral("[KTVR]\nXchk3=True\n"));
-        settings::StorePassword(QStringLiteral("tulip"));
-        main = std::make_unique<app::MainWindow>();
-        main->load();
-        sound.played.clear();
-    }
-    void TearDown() override {
-        main.reset();
-        AppFixture::TearDown();
-    }
+    Tray() : LoadedMainFixture(QStringLiteral("[KTVR]\nXchk3=True\n")) {}
     void trayEvent(platform::TrayEvent event) {
         ASSERT_TRUE(tray.onEvent);
         tray.onEvent(event);
@@ -51,8 +40,6 @@ protected:
         return *opened;
     }
     int cues() const { return int(sound.played.size()); }
-
-    std::unique_ptr<app::MainWindow> main;
 };
 
 TEST_F(Tray, OnlyADoubleClickShowsTheWindowAndOnlyARightReleaseOpensTheMenu) {

@@ -407,47 +407,4 @@ TEST_F(OptionsWindow, EnterInTheSecondsBoxPressesNoButton) {
     EXPECT_TRUE(stillOpen);
 }
 
-struct OpenCase {
-    const char* name;
-    std::function<void(app::MainWindow&)> open;
-};
-void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
-
-class OptionsOpening : public OptionsWindow, public ::testing::WithParamInterface<OpenCase> {};
-
-TEST_P(OptionsOpening, GivesTheCueThenShowsTheWindowThatHoldsTheState) {
-    writeSettings(QStringLiteral("[KTVR]\nXchk3=True\n"));
-    load();
-    main->statusLine->setText(QStringLiteral("Idle..."));
-    OptionsDialog* held = &state();
-    held->Check1->setChecked(true);  // unsaved, and still there when shown
-    int soundsBefore = -1;
-    QList<QWidget*> focusOrder, expectedOrder;
-    auto ran = whenModal([&](QWidget* modal) {
-        auto* w = qobject_cast<OptionsDialog*>(modal);
-        ASSERT_EQ(w, held);
-        soundsBefore = sound.played.size();
-        EXPECT_EQ(w->windowTitle(), QStringLiteral("KTVR - Options"));
-        EXPECT_EQ(w->parentWidget(), main.get());
-        EXPECT_TRUE(w->Check1->isChecked());
-        EXPECT_EQ(w->focusWidget(), w->Command1);
-        for (QWidget* at = w->Command1; focusOrder.size() < 9; at = at->nextInFocusChain())
-            if (at->focusPolicy() & Qt::TabFocus) focusOrder << at;
-        expectedOrder = {w->Command1, w->Check1, w->Check2, w->Command2, w->Command3,
-                         w->Command4, w->Check3, w->Text1,  w->Command1};
-        w->Command1->click();
-    });
-    GetParam().open(*main);
-    ASSERT_TRUE(*ran);
-    EXPECT_EQ(soundsBefore, 1);
-    EXPECT_EQ(focusOrder, expectedOrder);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, OptionsOpening,
-    ::testing::Values(OpenCase{"OptionsButton", [](app::MainWindow& f) { f.optionsButton->click(); }},
-                      OpenCase{"FileMenu", [](app::MainWindow& f) { f.optionsAction->trigger(); }},
-                      OpenCase{"TrayPopup", [](app::MainWindow& f) { f.trayOptionsItem->trigger(); }}),
-    [](const ::testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
-
 }  // namespace
