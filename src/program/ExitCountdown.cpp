@@ -26,61 +26,58 @@ using guard::Step;
 void MainWindow::StartExitCountdown(bool showWindow) {
     Step([] { SoundCue(); });
     if (showWindow) Step([this] { show(); });
-    Step([this] { LED1->setValue(false); });
-    Step([this] { Label3->setText(QStringLiteral("5")); });
-    Step([this] { Timer2->setEnabled(true); });
-    Step([this] { Command9->show(); });
-    Step([this] { Command10->show(); });
+    Step([this] { statusLamp->setValue(false); });
+    Step([this] { statusLine->setText(QStringLiteral("5")); });
+    Step([this] { exitCountdownTimer->setEnabled(true); });
+    Step([this] { keepOpenButton->show(); });
+    Step([this] { closeNowButton->show(); });
 }
 
-void MainWindow::Command1_Click() { StartExitCountdown(false); }
+// "Exit": from the tray menu the window is shown first, to count down in.
+void MainWindow::exitClicked() { StartExitCountdown(takeOrigin(exitAction) == CommandOrigin::TrayMenu); }
 
-void MainWindow::file_exit_Click() { StartExitCountdown(false); }
-
-void MainWindow::pop_exit_Click() { StartExitCountdown(true); }
-
-void MainWindow::Form_Unload(bool& Cancel) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     // The end of the desktop session is no user's request: it is never held
     // up, and starts no countdown.
-    if (Application::Quitting() && !Locked()) return;
-    Cancel = true;
+    if (Application::Quitting() && !Locked()) {
+        event->accept();
+        return;
+    }
+    event->ignore();
     // While locked the main window is out of everyone's reach; a close
     // request another program sends it changes nothing.
     if (Locked()) return;
     StartExitCountdown(false);
 }
 
-void MainWindow::Timer2_Timer() {
+void MainWindow::exitCountdownTick() {
     using settings::Str;
     using settings::Val;
-    Step([this] { Label3->setText(Str(Val(Label3->text()) - 1) + QStringLiteral("  seconds until KTVR exits.")); });
-    if (!guard::StepTest([this] { return Val(Label3->text()) == 0; })) return;
+    Step([this] {
+        statusLine->setText(Str(Val(statusLine->text()) - 1) + QStringLiteral("  seconds until KTVR exits."));
+    });
+    if (!guard::StepTest([this] { return Val(statusLine->text()) == 0; })) return;
     // A locked system is never ended: the count goes on below zero.
     if (Locked()) return;
     ShutDown(0);
 }
 
 void MainWindow::ShutDown(int exitCode) {
-    Step([this] {
-        nid.cbSize = platform::kNotifyIconDataSize;
-        nid.hWnd = winId();
-        nid.uID = 1;
-        platform::tray().notifyIcon(platform::NIM_DELETE, nid);
-    });
+    Step([this] { platform::tray().removeIcon(trayIcon()); });
     Step([] { guard::RemoveCrashGuard(); });
     EndProgram(exitCode);
 }
 
-void MainWindow::Command9_Click() {
+void MainWindow::keepOpenClicked() {
     Step([] { SoundCue(); });
-    Step([this] { LED1->setValue(true); });
-    Step([this] { Timer2->setEnabled(false); });
-    Step([this] { Label3->setText(QStringLiteral("Idle...")); });
-    Step([this] { Command9->hide(); });
-    Step([this] { Command10->hide(); });
+    Step([this] { statusLamp->setValue(true); });
+    Step([this] { exitCountdownTimer->setEnabled(false); });
+    Step([this] { statusLine->setText(QStringLiteral("Idle...")); });
+    Step([this] { keepOpenButton->hide(); });
+    Step([this] { closeNowButton->hide(); });
 }
 
-void MainWindow::Command10_Click() {
+void MainWindow::closeNowClicked() {
     Step([] { SoundCue(); });
     // At once: the icon stays until the tray notices, the guard stays too.
     EndProgram(0);

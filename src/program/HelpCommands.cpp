@@ -10,18 +10,13 @@ namespace app {
 
 using guard::Step;
 
-namespace {
-void OpenHelpFile() {
+void MainWindow::helpFileClicked() {
     Step([] { SoundCue(); });
     Step([] { OpenDocument(platform::programFile(QStringLiteral("help.txt"))); });
 }
-}  // namespace
 
-void MainWindow::hlp_txt_Click() { OpenHelpFile(); }
-
-void MainWindow::pop_hlp_file_Click() { OpenHelpFile(); }
-
-void MainWindow::hlp_web_Click() {
+// The maker's web site, after the user has agreed to open it.
+void MainWindow::webSiteClicked() {
     Step([] { SoundCue(); });
     if (guard::StepTest([] { return AskToOpenWebSite(); })) Step([] { OpenDocument(WebSiteAddress()); });
 }

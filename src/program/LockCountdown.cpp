@@ -22,52 +22,46 @@ using namespace ui;
 using guard::Step;
 
 void MainWindow::StartLockCountdown() {
-    Step([this] { LED1->setValue(false); });
-    Step([this] { Label3->setText(QStringLiteral("5")); });
-    Step([this] { Timer1->setEnabled(true); });
-    Step([this] { Command8->show(); });
-    Step([this] { Command12->show(); });
+    Step([this] { statusLamp->setValue(false); });
+    Step([this] { statusLine->setText(QStringLiteral("5")); });
+    Step([this] { lockCountdownTimer->setEnabled(true); });
+    Step([this] { cancelLockButton->show(); });
+    Step([this] { lockNowButton->show(); });
 }
 
-void MainWindow::Command2_Click() {
+// "Lock System": the countdown starts, unless the stored password could not
+// open the lock. From the button the day is noted (the last lock's date);
+// from the tray menu the window is shown first, to count down in.
+void MainWindow::lockSystemClicked() {
+    const CommandOrigin origin = takeOrigin(lockSystemAction);
     Step([] { SoundCue(); });
+    if (origin == CommandOrigin::TrayMenu) Step([this] { show(); });
     if (guard::StepTest([this] { return !PasswordUsableForLock(); })) return;
     StartLockCountdown();
-    Step([] {
-        settings::WriteSetting(settings::Xdate, QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
-    });
+    if (origin == CommandOrigin::Button)
+        Step([] {
+            settings::WriteSetting(settings::Xdate,
+                                   QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
+        });
 }
 
-void MainWindow::cmd_lock_Click() {
-    Step([] { SoundCue(); });
-    if (guard::StepTest([this] { return !PasswordUsableForLock(); })) return;
-    StartLockCountdown();
-}
-
-void MainWindow::pop_cmd_lock_Click() {
-    Step([] { SoundCue(); });
-    Step([this] { show(); });
-    if (guard::StepTest([this] { return !PasswordUsableForLock(); })) return;
-    StartLockCountdown();
-}
-
-void MainWindow::Timer1_Timer() {
+void MainWindow::lockCountdownTick() {
     using settings::Val;
     Step([this] {
-        Label3->setText(settings::Str(Val(Label3->text()) - 1) + QStringLiteral("  seconds to system lock."));
+        statusLine->setText(settings::Str(Val(statusLine->text()) - 1) + QStringLiteral("  seconds to system lock."));
     });
-    if (!guard::StepTest([this] { return Val(Label3->text()) <= 0; })) return;
+    if (!guard::StepTest([this] { return Val(statusLine->text()) <= 0; })) return;
     Step([this] { hide(); });
-    Step([this] { Timer1->setEnabled(false); });
+    Step([this] { lockCountdownTimer->setEnabled(false); });
     Step([this] { ShowLockScreen(); });
 }
 
-void MainWindow::Command8_Click() { ReturnToIdle(); }
+void MainWindow::cancelLockClicked() { ReturnToIdle(); }
 
-void MainWindow::Command12_Click() {
+void MainWindow::lockNowClicked() {
     Step([] { SoundCue(); });
     Step([this] { hide(); });
-    Step([this] { Timer1->setEnabled(false); });
+    Step([this] { lockCountdownTimer->setEnabled(false); });
     Step([this] { ShowLockScreen(); });
 }
 

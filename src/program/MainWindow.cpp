@@ -1,5 +1,6 @@
 #include "program/MainWindow.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
@@ -37,7 +38,6 @@
 #include "windows/options/OptionsState.h"
 #include "services/settings/Password.h"
 #include "services/settings/Settings.h"
-#include "ktvr/Version.h"
 
 namespace app {
 
@@ -50,7 +50,6 @@ MainWindow* g_instance = nullptr;
 // could not, and the event loop turns meanwhile.
 bool g_startingLock = false;
 
-const QString kTrayTip = QStringLiteral("KV System Lock v") + QLatin1String(ktvr::kVersion);
 }  // namespace
 
 MainWindow* MainWindow::instance() { return g_instance; }
@@ -64,6 +63,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     icon.addFile(QStringLiteral(":/pictures/ktvr16.xpm"));
     setWindowIcon(icon);
     setFont(tahoma(9.75));
+    buildCommands();
     buildLayout();
     buildMenus();
     connectHandlers();
@@ -71,7 +71,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     // this window and reports to its status line.
     options::SetOptionsWindowMaker([this] {
         auto* window = new options::OptionsDialog(this);
-        connect(window, &options::OptionsDialog::statusText, Label3, &QLabel::setText);
+        connect(window, &options::OptionsDialog::statusText, statusLine, &QLabel::setText);
         return window;
     });
     // The layout is fixed: a larger window would only show it in a corner.
@@ -91,41 +91,41 @@ void MainWindow::buildLayout() {
     paintBackground(client, kTeal);
     setCentralWidget(client);
 
-    Shape1 = new QFrame(client);
-    place(Shape1, -240, 0, 7335, 615);
-    paintBackground(Shape1, kLightGrey);
-    imgIcon1 = new QLabel(client);
-    place(imgIcon1, 0, 0, 495, 495);
-    imgIcon1->setPixmap(QPixmap(QStringLiteral(":/pictures/ktvr32.xpm")));
-    paintBackground(imgIcon1, kLightGrey);
-    Label1 = new QLabel(QStringLiteral("Kestrovane System Lock"), client);
-    place(Label1, 480, 120, 4935, 375);
-    Label1->setFont(tahoma(14.25, true));
-    paintText(Label1, kNavy, kLightGrey);
-    Label4 = new QLabel(QStringLiteral("Safe Mode Test"), client);
-    place(Label4, 3600, 120, 2175, 255);
-    Label4->hide();
-    Command1 = new QPushButton(QStringLiteral("Exit"), client);
-    place(Command1, 4560, 120, 1215, 375);
-    Command1->setToolTip(QStringLiteral("Exits the program."));
-    Line1 = new QFrame(client);
-    place(Line1, -960, 585, 8040, 30);
-    paintBackground(Line1, kNavy);
+    headerBand = new QFrame(client);
+    place(headerBand, -240, 0, 7335, 615);
+    paintBackground(headerBand, kLightGrey);
+    headerIcon = new QLabel(client);
+    place(headerIcon, 0, 0, 495, 495);
+    headerIcon->setPixmap(QPixmap(QStringLiteral(":/pictures/ktvr32.xpm")));
+    paintBackground(headerIcon, kLightGrey);
+    titleLabel = new QLabel(QStringLiteral("Kestrovane System Lock"), client);
+    place(titleLabel, 480, 120, 4935, 375);
+    titleLabel->setFont(tahoma(14.25, true));
+    paintText(titleLabel, kNavy, kLightGrey);
+    bootModeLabel = new QLabel(QStringLiteral("Safe Mode Test"), client);
+    place(bootModeLabel, 3600, 120, 2175, 255);
+    bootModeLabel->hide();
+    exitButton = new QPushButton(QStringLiteral("Exit"), client);
+    place(exitButton, 4560, 120, 1215, 375);
+    exitButton->setToolTip(exitAction->toolTip());
+    headerRule = new QFrame(client);
+    place(headerRule, -960, 585, 8040, 30);
+    paintBackground(headerRule, kNavy);
 
     struct Picture {
         QToolButton** button;
         const char* caption;
         const char* picture;
         int left, top;
-        const char* tip;
+        QAction* command;  // its tip is the button's
     };
     const Picture pictures[] = {
-        {&Command2, "Lock System", "lock_system", 480, 720, "Locks your system in five seconds."},
-        {&Command3, "Password", "password", 2280, 720, "Allows you to change your password."},
-        {&Command6, "Options", "options", 4080, 720, "Displays the 'Options' screen."},
-        {&Command7, "Update", "update", 480, 2040, "Checks for any available updates."},
-        {&Command4, "Reports", "reports", 2280, 2040, "Allows you to view lock reports."},
-        {&Command5, "About KTVR", "about", 4080, 2040, "Displays the 'About' dialog."},
+        {&lockSystemButton, "Lock System", "lock_system", 480, 720, lockSystemAction},
+        {&passwordButton, "Password", "password", 2280, 720, passwordAction},
+        {&optionsButton, "Options", "options", 4080, 720, optionsAction},
+        {&updateButton, "Update", "update", 480, 2040, updateAction},
+        {&reportsButton, "Reports", "reports", 2280, 2040, reportsAction},
+        {&aboutButton, "About KTVR", "about", 4080, 2040, aboutAction},
     };
     for (const Picture& p : pictures) {
         auto* b = new QToolButton(client);
@@ -137,60 +137,61 @@ void MainWindow::buildLayout() {
         b->setIcon(icon);
         b->setIconSize(QSize(32, 32));
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        b->setToolTip(QString::fromLatin1(p.tip));
+        b->setToolTip(p.command->toolTip());
         place(b, p.left, p.top, 1335, 1095);
         paintBackground(b, kLightGrey);
         *p.button = b;
     }
-    Command11 = new QPushButton(QStringLiteral("Minimize to System Tray"), client);
-    place(Command11, 480, 3360, 4935, 375);
+    minimizeButton = new QPushButton(QStringLiteral("Minimize to System Tray"), client);
+    place(minimizeButton, 480, 3360, 4935, 375);
 
-    Line2 = new QFrame(client);
-    place(Line2, 0, 3825, 6240, 30);
-    paintBackground(Line2, kNavy);
-    Shape2 = new QFrame(client);
-    place(Shape2, 0, 3855, 6495, 615);
-    paintBackground(Shape2, kLightGrey);
-    Label2 = new QLabel(QStringLiteral("Status:"), client);
-    place(Label2, 240, 3960, 735, 255);
-    Label2->setFont(tahoma(9.75, true));
-    paintText(Label2, kNavy, kLightGrey);
-    Label3 = new QLabel(QStringLiteral("Idle..."), client);
-    place(Label3, 1080, 3960, 4695, 255);
-    Label3->setWordWrap(true);
-    Label3->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    paintText(Label3, Qt::black, kLightGrey);
-    Command12 = new QPushButton(QStringLiteral("Lock"), client);
-    place(Command12, 3600, 3960, 735, 255);
-    Command10 = new QPushButton(QStringLiteral("Close"), client);
-    place(Command10, 3600, 3960, 735, 255);
-    Command8 = new QPushButton(QStringLiteral("Cancel"), client);
-    place(Command8, 4440, 3960, 1215, 255);
-    Command9 = new QPushButton(QStringLiteral("Keep Open"), client);
-    place(Command9, 4440, 3960, 1215, 255);
-    for (QPushButton* b : {Command12, Command10, Command8, Command9}) b->hide();
-    LED1 = new Led(client);
-    place(LED1, 5640, 3960, 255, 255);
-    LED1->setValue(true);
+    statusRule = new QFrame(client);
+    place(statusRule, 0, 3825, 6240, 30);
+    paintBackground(statusRule, kNavy);
+    statusBand = new QFrame(client);
+    place(statusBand, 0, 3855, 6495, 615);
+    paintBackground(statusBand, kLightGrey);
+    statusCaption = new QLabel(QStringLiteral("Status:"), client);
+    place(statusCaption, 240, 3960, 735, 255);
+    statusCaption->setFont(tahoma(9.75, true));
+    paintText(statusCaption, kNavy, kLightGrey);
+    statusLine = new QLabel(QStringLiteral("Idle..."), client);
+    place(statusLine, 1080, 3960, 4695, 255);
+    statusLine->setWordWrap(true);
+    statusLine->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    paintText(statusLine, Qt::black, kLightGrey);
+    lockNowButton = new QPushButton(QStringLiteral("Lock"), client);
+    place(lockNowButton, 3600, 3960, 735, 255);
+    closeNowButton = new QPushButton(QStringLiteral("Close"), client);
+    place(closeNowButton, 3600, 3960, 735, 255);
+    cancelLockButton = new QPushButton(QStringLiteral("Cancel"), client);
+    place(cancelLockButton, 4440, 3960, 1215, 255);
+    keepOpenButton = new QPushButton(QStringLiteral("Keep Open"), client);
+    place(keepOpenButton, 4440, 3960, 1215, 255);
+    for (QPushButton* b : {lockNowButton, closeNowButton, cancelLockButton, keepOpenButton}) b->hide();
+    statusLamp = new Led(client);
+    place(statusLamp, 5640, 3960, 255, 255);
+    statusLamp->setValue(true);
 
-    Timer1 = platform::newTimer(this, 1000);
-    Timer2 = platform::newTimer(this, 1000);
+    lockCountdownTimer = platform::newTimer(this, 1000);
+    exitCountdownTimer = platform::newTimer(this, 1000);
 }
 
 void MainWindow::LayoutStatusLine() {
     // "Status:" as wide as its text needs in the desktop's font.
     const QRect status = twipsRect(240, 3960, 735, 255);
-    Label2->setGeometry(status.left(), status.top(),
-                        std::max(status.width(), Label2->fontMetrics().horizontalAdvance(Label2->text()) + 2),
-                        status.height());
+    statusCaption->setGeometry(
+        status.left(), status.top(),
+        std::max(status.width(), statusCaption->fontMetrics().horizontalAdvance(statusCaption->text()) + 2),
+        status.height());
     // The status line runs from there to the first button shown beside it,
     // or to the lamp, and takes a second line of the band when it needs one.
-    int right = LED1->geometry().left();
-    for (QPushButton* b : {Command12, Command10, Command8, Command9})
+    int right = statusLamp->geometry().left();
+    for (QPushButton* b : {lockNowButton, closeNowButton, cancelLockButton, keepOpenButton})
         if (b->isVisibleTo(this)) right = std::min(right, b->geometry().left());
-    const int left = Label2->geometry().right() + px(105);
+    const int left = statusCaption->geometry().right() + px(105);
     const int top = px(3870), bottom = px(4320);
-    Label3->setGeometry(left, top, std::max(0, right - px(60) - left), bottom - top);
+    statusLine->setGeometry(left, top, std::max(0, right - px(60) - left), bottom - top);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -198,88 +199,116 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-void MainWindow::buildMenus() {
-    auto item = [this](QMenu* menu, const char* caption, QKeySequence shortcut = {}) {
-        QAction* a = menu->addAction(QString::fromLatin1(caption));
+void MainWindow::buildCommands() {
+    auto command = [this](const char* text, void (MainWindow::*handler)(), const char* tip = nullptr,
+                          QKeySequence shortcut = {}) {
+        auto* action = new QAction(QString::fromLatin1(text), this);
+        if (tip) action->setToolTip(QString::fromLatin1(tip));
         if (!shortcut.isEmpty()) {
-            a->setShortcut(shortcut);
-            a->setShortcutContext(Qt::WindowShortcut);
+            action->setShortcut(shortcut);
+            action->setShortcutContext(Qt::WindowShortcut);
         }
-        return a;
+        connect(action, &QAction::triggered, this, handler);
+        return action;
     };
-    file = menuBar()->addMenu(QStringLiteral("&File"));
-    file_opts = item(file, "&Options", QKeySequence(Qt::CTRL | Qt::Key_O));
-    file_exit = item(file, "E&xit", QKeySequence(Qt::CTRL | Qt::Key_Q));
-    cmd = menuBar()->addMenu(QStringLiteral("&Commands"));
-    cmd_lock = item(cmd, "Lock &System", QKeySequence(Qt::CTRL | Qt::Key_L));
-    cmd_password = item(cmd, "&Password", QKeySequence(Qt::CTRL | Qt::Key_P));
-    cmd_reports = item(cmd, "&Reports", QKeySequence(Qt::CTRL | Qt::Key_R));
-    hlp = menuBar()->addMenu(QStringLiteral("&Help"));
-    hlp_web = item(hlp, "&Web Site");
-    help_update = item(hlp, "Check for &Update");
-    hlp_txt = item(hlp, "Help Fil&e", QKeySequence(Qt::Key_F1));
-    hlp_abt = item(hlp, "&About");
+    optionsAction = command("&Options", &MainWindow::optionsClicked, "Displays the 'Options' screen.",
+                            QKeySequence(Qt::CTRL | Qt::Key_O));
+    exitAction = command("E&xit", &MainWindow::exitClicked, "Exits the program.", QKeySequence(Qt::CTRL | Qt::Key_Q));
+    lockSystemAction = command("Lock &System", &MainWindow::lockSystemClicked, "Locks your system in five seconds.",
+                               QKeySequence(Qt::CTRL | Qt::Key_L));
+    passwordAction = command("&Password", &MainWindow::passwordClicked, "Allows you to change your password.",
+                             QKeySequence(Qt::CTRL | Qt::Key_P));
+    reportsAction = command("&Reports", &MainWindow::reportsClicked, "Allows you to view lock reports.",
+                            QKeySequence(Qt::CTRL | Qt::Key_R));
+    webSiteAction = command("&Web Site", &MainWindow::webSiteClicked);
+    updateAction = command("Check for &Update", &MainWindow::updateClicked, "Checks for any available updates.");
+    helpFileAction = command("Help Fil&e", &MainWindow::helpFileClicked, nullptr, QKeySequence(Qt::Key_F1));
+    aboutAction = command("&About", &MainWindow::aboutClicked, "Displays the 'About' dialog.");
+    minimizeAction = command("Minimize to System Tray", &MainWindow::minimizeClicked);
+    restoreAction = command("Maximize", &MainWindow::restoreClicked);
+}
 
-    mnupopup = new QMenu(QStringLiteral("PopUp Menu"), this);
-    pop_cmd = mnupopup->addMenu(QStringLiteral("&Commands"));
-    pop_cmd_lock = item(pop_cmd, "Lock System");
-    pop_cmd_pass = item(pop_cmd, "Password");
-    pop_cmd_rpts = item(pop_cmd, "Reports");
-    pop_cmd_opts = item(pop_cmd, "Options");
-    pop_cmd_up = item(pop_cmd, "Check For Update");
-    pop_hlp = mnupopup->addMenu(QStringLiteral("Help"));
-    pop_hlp_file = item(pop_hlp, "&Help File");
-    pop_hlp_abt = item(pop_hlp, "&About");
-    pop_max = item(mnupopup, "Maximize");
-    pop_exit = item(mnupopup, "E&xit");
-    mnupopup->addSeparator();
-    pop_cancel = item(mnupopup, "Cancel");
+void MainWindow::buildMenus() {
+    fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+    fileMenu->addActions({optionsAction, exitAction});
+    commandsMenu = menuBar()->addMenu(QStringLiteral("&Commands"));
+    commandsMenu->addActions({lockSystemAction, passwordAction, reportsAction});
+    helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
+    helpMenu->addActions({webSiteAction, updateAction, helpFileAction, aboutAction});
+
+    // The tray menu's items read as they always have, without shortcuts.
+    auto item = [](QMenu* menu, const char* caption) { return menu->addAction(QString::fromLatin1(caption)); };
+    trayMenu = new QMenu(QStringLiteral("PopUp Menu"), this);
+    trayCommandsMenu = trayMenu->addMenu(QStringLiteral("&Commands"));
+    trayLockSystemItem = item(trayCommandsMenu, "Lock System");
+    trayPasswordItem = item(trayCommandsMenu, "Password");
+    trayReportsItem = item(trayCommandsMenu, "Reports");
+    trayOptionsItem = item(trayCommandsMenu, "Options");
+    trayUpdateItem = item(trayCommandsMenu, "Check For Update");
+    trayHelpMenu = trayMenu->addMenu(QStringLiteral("Help"));
+    trayHelpFileItem = item(trayHelpMenu, "&Help File");
+    trayAboutItem = item(trayHelpMenu, "&About");
+    trayRestoreItem = item(trayMenu, "Maximize");
+    trayExitItem = item(trayMenu, "E&xit");
+    trayMenu->addSeparator();
+    trayCancelItem = item(trayMenu, "Cancel");
 }
 
 void MainWindow::connectHandlers() {
-    connect(Command2, &QToolButton::clicked, this, &MainWindow::Command2_Click);
-    connect(cmd_lock, &QAction::triggered, this, &MainWindow::cmd_lock_Click);
-    connect(Timer1, &platform::Timer::timeout, this, &MainWindow::Timer1_Timer);
-    connect(Command8, &QPushButton::clicked, this, &MainWindow::Command8_Click);
-    connect(Command12, &QPushButton::clicked, this, &MainWindow::Command12_Click);
-    connect(Command3, &QToolButton::clicked, this, &MainWindow::Command3_Click);
-    connect(cmd_password, &QAction::triggered, this, &MainWindow::cmd_password_Click);
-    connect(Command6, &QToolButton::clicked, this, &MainWindow::Command6_Click);
-    connect(file_opts, &QAction::triggered, this, &MainWindow::file_opts_Click);
-    connect(Command1, &QPushButton::clicked, this, &MainWindow::Command1_Click);
-    connect(file_exit, &QAction::triggered, this, &MainWindow::file_exit_Click);
-    connect(Command9, &QPushButton::clicked, this, &MainWindow::Command9_Click);
-    connect(Command10, &QPushButton::clicked, this, &MainWindow::Command10_Click);
-    connect(Timer2, &platform::Timer::timeout, this, &MainWindow::Timer2_Timer);
-    connect(Command11, &QPushButton::clicked, this, &MainWindow::Command11_Click);
-    connect(hlp_txt, &QAction::triggered, this, &MainWindow::hlp_txt_Click);
-    connect(hlp_web, &QAction::triggered, this, &MainWindow::hlp_web_Click);
-    connect(Command4, &QToolButton::clicked, this, &MainWindow::Command4_Click);
-    connect(cmd_reports, &QAction::triggered, this, &MainWindow::cmd_reports_Click);
-    connect(Command5, &QToolButton::clicked, this, &MainWindow::Command5_Click);
-    connect(hlp_abt, &QAction::triggered, this, &MainWindow::hlp_abt_Click);
-    connect(Command7, &QToolButton::clicked, this, &MainWindow::Command7_Click);
-    connect(help_update, &QAction::triggered, this, &MainWindow::help_update_Click);
-
-    // The popup's items.
-    const std::pair<QAction*, void (MainWindow::*)()> popupItems[] = {
-        {pop_cmd_lock, &MainWindow::pop_cmd_lock_Click}, {pop_cmd_pass, &MainWindow::pop_cmd_pass_Click},
-        {pop_cmd_rpts, &MainWindow::pop_cmd_rpts_Click}, {pop_cmd_opts, &MainWindow::pop_cmd_opts_Click},
-        {pop_cmd_up, &MainWindow::pop_cmd_up_Click},     {pop_hlp_file, &MainWindow::pop_hlp_file_Click},
-        {pop_hlp_abt, &MainWindow::pop_hlp_abt_Click},   {pop_max, &MainWindow::pop_max_Click},
-        {pop_exit, &MainWindow::pop_exit_Click},         {pop_cancel, &MainWindow::pop_cancel_Click},
+    // Each picture button, and the Exit and Minimize buttons, give their command.
+    const std::pair<QAbstractButton*, QAction*> buttons[] = {
+        {lockSystemButton, lockSystemAction},
+        {passwordButton, passwordAction},
+        {optionsButton, optionsAction},
+        {updateButton, updateAction},
+        {reportsButton, reportsAction},
+        {aboutButton, aboutAction},
+        {exitButton, exitAction},
+        {minimizeButton, minimizeAction},
     };
-    for (const auto& [action, handler] : popupItems)
-        connect(action, &QAction::triggered, this, [this, handler = handler] { RunPopupItem(handler); });
+    for (const auto& [button, command] : buttons)
+        connect(button, &QAbstractButton::clicked, this,
+                [this, command = command] { runCommand(command, CommandOrigin::Button); });
+    // So does each tray menu item.
+    const std::pair<QAction*, QAction*> trayItems[] = {
+        {trayLockSystemItem, lockSystemAction}, {trayPasswordItem, passwordAction}, {trayReportsItem, reportsAction},
+        {trayOptionsItem, optionsAction},       {trayUpdateItem, updateAction},     {trayHelpFileItem, helpFileAction},
+        {trayAboutItem, aboutAction},           {trayRestoreItem, restoreAction},   {trayExitItem, exitAction},
+    };
+    for (const auto& [item, command] : trayItems)
+        connect(item, &QAction::triggered, this, [this, command = command] {
+            runTrayItem([this, command] { runCommand(command, CommandOrigin::TrayMenu); });
+        });
+    connect(trayCancelItem, &QAction::triggered, this, [this] { runTrayItem([this] { trayMenuCancelled(); }); });
+
+    // The buttons shown beside the status line while a countdown runs.
+    connect(lockNowButton, &QPushButton::clicked, this, &MainWindow::lockNowClicked);
+    connect(cancelLockButton, &QPushButton::clicked, this, &MainWindow::cancelLockClicked);
+    connect(keepOpenButton, &QPushButton::clicked, this, &MainWindow::keepOpenClicked);
+    connect(closeNowButton, &QPushButton::clicked, this, &MainWindow::closeNowClicked);
+    connect(lockCountdownTimer, &platform::Timer::timeout, this, &MainWindow::lockCountdownTick);
+    connect(exitCountdownTimer, &platform::Timer::timeout, this, &MainWindow::exitCountdownTick);
 
     // The status line makes room for the buttons shown beside it.
-    for (QWidget* w : {static_cast<QWidget*>(Command12), static_cast<QWidget*>(Command10),
-                       static_cast<QWidget*>(Command8), static_cast<QWidget*>(Command9)})
+    for (QWidget* w : {static_cast<QWidget*>(lockNowButton), static_cast<QWidget*>(closeNowButton),
+                       static_cast<QWidget*>(cancelLockButton), static_cast<QWidget*>(keepOpenButton)})
         w->installEventFilter(this);
     LayoutStatusLine();
 }
 
-void MainWindow::Form_Load() {
+void MainWindow::runCommand(QAction* command, CommandOrigin origin) {
+    command->setData(int(origin));
+    command->trigger();
+    command->setData(QVariant());
+}
+
+MainWindow::CommandOrigin MainWindow::takeOrigin(QAction* command) {
+    const QVariant origin = command->data();
+    command->setData(QVariant());
+    return origin.isValid() ? CommandOrigin(origin.toInt()) : CommandOrigin::Menu;
+}
+
+void MainWindow::load() {
     using namespace settings;
     using platform::MsgBox;
 
@@ -307,12 +336,13 @@ void MainWindow::Form_Load() {
     const int bootMode = platform::session().cleanBootMode();
     const QString safeMode = QStringLiteral("The system was started in Safe Mode.");
     const QString safeModeNetwork = QStringLiteral("The system was started in Safe Mode with Network support.");
-    Label4->setText(bootMode == 1   ? safeMode
-                    : bootMode == 2 ? safeModeNetwork
-                                    : QStringLiteral("The system was started normally."));
+    bootModeLabel->setText(bootMode == 1   ? safeMode
+                           : bootMode == 2 ? safeModeNetwork
+                                           : QStringLiteral("The system was started normally."));
     // A program started again to take back a lock asks nothing first: the
     // keeper holds keyboard and pointer until the lock screen is up.
-    if ((Label4->text() == safeMode || Label4->text() == safeModeNetwork) && !platform::LockKeeper::Relaunched())
+    if ((bootModeLabel->text() == safeMode || bootModeLabel->text() == safeModeNetwork) &&
+        !platform::LockKeeper::Relaunched())
         MsgBox(QStringLiteral("Your machine was started in Safe Mode. It is reccommended that you close KTVR and "
                               "restart your machine."),
                platform::OkOnly, platform::kAlertTitle);
@@ -339,16 +369,9 @@ void MainWindow::Form_Load() {
     options.Check3->setChecked(IsSet(chk3));
 
     // 7. The tray icon.
-    RegisterTrayIcon();
+    showTrayIcon();
 
     QTimer::singleShot(0, this, &MainWindow::PrepareLockScreen);
-}
-
-void MainWindow::closeEvent(QCloseEvent* event) {
-    bool cancel = false;
-    Form_Unload(cancel);
-    if (cancel) event->ignore();
-    else event->accept();
 }
 
 bool MainWindow::Locked() { return lock::LockScreen::TakingDesktop() || platform::lockDesktop().engaged(); }
@@ -369,32 +392,6 @@ void MainWindow::EndRequested(int signal) {
         return;
     }
     ShutDown(128 + signal);
-}
-
-void MainWindow::RegisterTrayIcon() {
-    using namespace platform;
-    nid = NotifyIconData{};
-    nid.cbSize = kNotifyIconDataSize;
-    nid.hWnd = winId();
-    nid.uID = 1;
-    tray().notifyIcon(NIM_DELETE, nid);
-
-    nid.cbSize = kNotifyIconDataSize;
-    nid.hWnd = winId();
-    nid.uID = 1;
-    nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-    nid.uCallbackMessage = WM_MOUSEMOVE;
-    nid.hIcon = windowIcon();
-    // The tip, a NUL, then blanks to the end of the 64-character field.
-    nid.szTip.fill(' ');
-    const QByteArray tip = kTrayTip.toLatin1();
-    std::memcpy(nid.szTip.data(), tip.constData(), tip.size());
-    nid.szTip[tip.size()] = '\0';
-    // The icon's mouse events, as the main window's mouse moves: x in twips.
-    tray().onEvent = [this](int code) { Form_MouseMove(0, 0, double(code) * kTwipsPerPixel, 0); };
-    // Trays that draw the icon's menu themselves offer the same popup menu.
-    tray().setHostMenu(mnupopup);
-    tray().notifyIcon(NIM_ADD, nid);
 }
 
 bool MainWindow::PasswordUsableForLock() {
@@ -497,12 +494,12 @@ void MainWindow::LockRequested(platform::SessionService::LockAnswer answer) {
     if (g_startingLock) return;
     // An exit countdown gives way to the lock: it would otherwise count on
     // below zero under the lock, and end the program after the unlock.
-    Step([this] { Timer2->setEnabled(false); });
-    Step([this] { Command9->hide(); });
-    Step([this] { Command10->hide(); });
+    Step([this] { exitCountdownTimer->setEnabled(false); });
+    Step([this] { keepOpenButton->hide(); });
+    Step([this] { closeNowButton->hide(); });
     // As the countdown's "Lock" does; a countdown running stops, and the
     // program's menus close before the lock is taken.
-    Command12_Click();
+    lockNowClicked();
     // Refused before the desktop was ever taken, or already given back.
     AnswerLockRequests(Locked());
 }
@@ -541,19 +538,19 @@ void MainWindow::CloseMenus() {
     }
     // The tray menu and the menu bar's menus, should one be open without
     // being the active popup.
-    for (QMenu* menu : {mnupopup, pop_cmd, pop_hlp, file, cmd, hlp})
+    for (QMenu* menu : {trayMenu, trayCommandsMenu, trayHelpMenu, fileMenu, commandsMenu, helpMenu})
         if (menu->isVisible()) menu->hide();
     menuBar()->setActiveAction(nullptr);
 }
 
 void MainWindow::ReturnToIdle() {
     // Each statement a step: one that fails leaves the others to be done.
-    Step([this] { Timer1->setEnabled(false); });
+    Step([this] { lockCountdownTimer->setEnabled(false); });
     Step([this] { show(); });
-    Step([this] { Label3->setText(QStringLiteral("Idle...")); });
-    Step([this] { Command8->hide(); });
-    Step([this] { Command12->hide(); });
-    Step([this] { LED1->setValue(true); });
+    Step([this] { statusLine->setText(QStringLiteral("Idle...")); });
+    Step([this] { cancelLockButton->hide(); });
+    Step([this] { lockNowButton->hide(); });
+    Step([this] { statusLamp->setValue(true); });
 }
 
 }  // namespace app

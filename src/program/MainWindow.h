@@ -1,9 +1,13 @@
 #pragma once
 // The main window "KTVR - Main": the program's start-up window, with a button
-// for every feature, the menus, the status line and the status lamp. The lock
-// countdown's handlers live in lock/LockCountdown.cpp, the commands that open
-// the password and options windows in password/ and options/.
+// for every feature, the menus, the tray icon, the status line and the status
+// lamp. Each command's handler is named for what the user did and lives in
+// the file named for it: LockCountdown.cpp (Lock System, and the countdown's
+// Lock and Cancel), ExitCountdown.cpp (Exit, Keep Open, Close),
+// WindowCommands.cpp (the windows the commands open), HelpCommands.cpp (help
+// file, web site) and TrayIcon.cpp (the icon, its menu, minimize and restore).
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -42,122 +46,100 @@ public:
     static MainWindow* instance();
 
     // Header band.
-    QFrame* Shape1;
-    QLabel* imgIcon1;
-    QLabel* Label1;
-    QLabel* Label4;         // boot-mode text, never shown
-    QPushButton* Command1;  // "Exit"
-    QFrame* Line1;
+    QFrame* headerBand;
+    QLabel* headerIcon;
+    QLabel* titleLabel;
+    QLabel* bootModeLabel;  // how the system was started, never shown
+    QPushButton* exitButton;
+    QFrame* headerRule;
     // The six picture buttons.
-    QToolButton* Command2;   // "Lock System"
-    QToolButton* Command3;   // "Password"
-    QToolButton* Command6;   // "Options"
-    QToolButton* Command7;   // "Update"
-    QToolButton* Command4;   // "Reports"
-    QToolButton* Command5;   // "About KTVR"
-    QPushButton* Command11;  // "Minimize to System Tray"
+    QToolButton* lockSystemButton;
+    QToolButton* passwordButton;
+    QToolButton* optionsButton;
+    QToolButton* updateButton;
+    QToolButton* reportsButton;
+    QToolButton* aboutButton;
+    QPushButton* minimizeButton;  // "Minimize to System Tray"
     // Status band.
-    QFrame* Line2;
-    QFrame* Shape2;
-    QLabel* Label2;
-    QLabel* Label3;          // the status line
-    QPushButton* Command12;  // "Lock"
-    QPushButton* Command10;  // "Close"
-    QPushButton* Command8;   // "Cancel"
-    QPushButton* Command9;   // "Keep Open"
-    Led* LED1;
-    platform::Timer* Timer1;  // lock countdown
-    platform::Timer* Timer2;  // exit countdown
+    QFrame* statusRule;
+    QFrame* statusBand;
+    QLabel* statusCaption;  // "Status:"
+    QLabel* statusLine;
+    QPushButton* lockNowButton;     // "Lock", while the lock countdown runs
+    QPushButton* closeNowButton;    // "Close", while the exit countdown runs
+    QPushButton* cancelLockButton;  // "Cancel", while the lock countdown runs
+    QPushButton* keepOpenButton;    // "Keep Open", while the exit countdown runs
+    Led* statusLamp;
+    platform::Timer* lockCountdownTimer;
+    platform::Timer* exitCountdownTimer;
 
-    // Menus.
-    QMenu* file;
-    QAction* file_opts;
-    QAction* file_exit;
-    QMenu* cmd;
-    QAction* cmd_lock;
-    QAction* cmd_password;
-    QAction* cmd_reports;
-    QMenu* hlp;
-    QAction* hlp_web;
-    QAction* help_update;
-    QAction* hlp_txt;
-    QAction* hlp_abt;
-    // The tray icon's popup menu, never in the menu bar.
-    QMenu* mnupopup;
-    QMenu* pop_cmd;
-    QAction* pop_cmd_lock;
-    QAction* pop_cmd_pass;
-    QAction* pop_cmd_rpts;
-    QAction* pop_cmd_opts;
-    QAction* pop_cmd_up;
-    QMenu* pop_hlp;
-    QAction* pop_hlp_file;
-    QAction* pop_hlp_abt;
-    QAction* pop_max;
-    QAction* pop_exit;
-    QAction* pop_cancel;
+    // The commands, one action each, with its shortcut and its tip: the menu
+    // bar's item where it has one. The command's button and its tray menu
+    // item trigger the same action.
+    QAction* optionsAction;
+    QAction* exitAction;
+    QAction* lockSystemAction;
+    QAction* passwordAction;
+    QAction* reportsAction;
+    QAction* webSiteAction;
+    QAction* updateAction;
+    QAction* helpFileAction;
+    QAction* aboutAction;
+    QAction* minimizeAction;  // the button's only
+    QAction* restoreAction;   // the tray menu's only ("Maximize")
 
-    // The tray icon record, one for the whole program.
-    platform::NotifyIconData nid;
+    // The menu bar.
+    QMenu* fileMenu;
+    QMenu* commandsMenu;
+    QMenu* helpMenu;
+    // The tray icon's popup menu, never in the menu bar. Its items have texts
+    // of their own and trigger the commands above.
+    QMenu* trayMenu;
+    QMenu* trayCommandsMenu;
+    QAction* trayLockSystemItem;
+    QAction* trayPasswordItem;
+    QAction* trayReportsItem;
+    QAction* trayOptionsItem;
+    QAction* trayUpdateItem;
+    QMenu* trayHelpMenu;
+    QAction* trayHelpFileItem;
+    QAction* trayAboutItem;
+    QAction* trayRestoreItem;
+    QAction* trayExitItem;
+    QAction* trayCancelItem;
 
 public slots:
     // Start-up: the entry of the program's own logic.
-    void Form_Load();
+    void load();
 
     // Lock countdown.
-    void Command2_Click();
-    void cmd_lock_Click();
-    void pop_cmd_lock_Click();
-    void Timer1_Timer();
-    void Command8_Click();
-    void Command12_Click();
+    void lockSystemClicked();
+    void lockCountdownTick();
+    void cancelLockClicked();
+    void lockNowClicked();
 
-    // The password window.
-    void Command3_Click();
-    void cmd_password_Click();
-    void pop_cmd_pass_Click();
-
-    // The options window.
-    void Command6_Click();
-    void file_opts_Click();
-    void pop_cmd_opts_Click();
+    // The windows the commands open.
+    void passwordClicked();
+    void optionsClicked();
+    void reportsClicked();
+    void updateClicked();
+    void aboutClicked();
 
     // Exit countdown and shutdown.
-    void Command1_Click();
-    void file_exit_Click();
-    void pop_exit_Click();
-    void Command9_Click();
-    void Command10_Click();
-    void Timer2_Timer();
-    // A close request: refused, and the exit countdown starts instead.
-    void Form_Unload(bool& Cancel);
+    void exitClicked();
+    void keepOpenClicked();
+    void closeNowClicked();
+    void exitCountdownTick();
 
-    // Tray icon and popup menu. Tray events arrive as mouse moves whose x
-    // position, in pixels, is the event's code.
-    void Form_MouseMove(int Button, int Shift, double X, double Y);
-    void Command11_Click();
-    void pop_max_Click();
-    void pop_cancel_Click();
+    // Tray icon and popup menu.
+    void trayIconEvent(platform::TrayEvent event);
+    void minimizeClicked();
+    void restoreClicked();
+    void trayMenuCancelled();
 
     // Help file and web site.
-    void hlp_txt_Click();
-    void pop_hlp_file_Click();
-    void hlp_web_Click();
-
-    // The reports window.
-    void Command4_Click();
-    void cmd_reports_Click();
-    void pop_cmd_rpts_Click();
-
-    // The About box.
-    void Command5_Click();
-    void hlp_abt_Click();
-    void pop_hlp_abt_Click();
-
-    // The update window.
-    void Command7_Click();
-    void help_update_Click();
-    void pop_cmd_up_Click();
+    void helpFileClicked();
+    void webSiteClicked();
 
 public:
     // Shows the lock screen modally and returns after the unlock. False when
@@ -191,6 +173,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The commands' actions, each connected to its handler.
+    void buildCommands();
     void buildLayout();
     void buildMenus();
     void connectHandlers();
@@ -204,13 +188,24 @@ private:
     void ReturnToIdle();
     // Closes every menu of the program that is open; a lock is about to start.
     void CloseMenus();
-    void RegisterTrayIcon();
+    // The program's icon in the notification area, with its tip.
+    platform::TrayIcon trayIcon();
+    void showTrayIcon();
     void PrepareLockScreen();
     void StartExitCountdown(bool showWindow);
     void ShutDown(int exitCode);
-    // Runs a popup menu item's handler. A tray that draws the menu itself
-    // calls it outside Form_MouseMove: the busy flag is kept here then.
-    void RunPopupItem(void (MainWindow::*handler)());
+    // Where a command was given: some commands do a little more from their
+    // button (Lock System notes the day) or from the tray menu (Lock System
+    // and Exit show the window first).
+    enum class CommandOrigin { Menu, Button, TrayMenu };
+    // Triggers a command's action as given from `origin`; its handler takes
+    // the origin (once) with takeOrigin(), and a trigger by the menu bar or
+    // a shortcut gives CommandOrigin::Menu.
+    void runCommand(QAction* command, CommandOrigin origin);
+    static CommandOrigin takeOrigin(QAction* command);
+    // Runs a tray menu item. A tray that draws the menu itself triggers it
+    // outside trayIconEvent: the busy flag is kept here then.
+    void runTrayItem(const std::function<void()>& item);
     // Fits the status line between "Status:" and the buttons shown beside it.
     void LayoutStatusLine();
 
@@ -229,7 +224,7 @@ private:
     // Starts that asked for the lock (ktvr --lock) and wait to hear of it.
     std::vector<platform::SessionService::LockAnswer> lockAnswers_;
     bool trayBusy_ = false;   // a tray event is being acted on
-    bool popupOpen_ = false;  // mnupopup runs inside Form_MouseMove
+    bool popupOpen_ = false;  // trayMenu runs inside trayIconEvent
     int pendingEnd_ = -1;     // exit code of an end asked for while locked
 
     std::unique_ptr<lock::LockScreen> spareLockScreen_;

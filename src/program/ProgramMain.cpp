@@ -58,6 +58,6 @@ extern "C" __attribute__((visibility("default"))) int ktvr_program_main(int argc
     app::MainWindow form;
     // SIGTERM and its kind end the program, once it is unlocked.
     platform::WatchEndSignals([&form](int signal) { form.EndRequested(signal); });
-    app::RunUntrapped([&form] { form.Form_Load(); });
+    app::RunUntrapped([&form] { form.load(); });
     return application.exec();
 }

@@ -14,7 +14,7 @@
 
 #include <csignal>
 
-#include "AppFixture.h"
+#include "LoadedMainFixture.h"
 #include "LockDriver.h"
 #include "program/MainWindow.h"
 #include "windows/common/Led.h"
@@ -40,30 +40,22 @@ QString exits(int n) { return QString::number(n) + kExits; }
     *pointer = 1;
 }
 
-class ExitCountdown : public AppFixture {
+class ExitCountdown : public LoadedMainFixture {
 protected:
+    ExitCountdown() : LoadedMainFixture(QStringLiteral("[KTVR]\nXchk3=True\nXtimepass=30\n")) {}
     void SetUp() override {
-        AppFixture::SetUp();
-        writeSettings(QStringLiteral("[KTVR]\nXchk3=True\nXtimepass=30\n"));
-        settings::StorePassword(QStringLiteral("tulip"));
-        main = std::make_unique<app::MainWindow>();
-        main->Form_Load();
-        sound.played.clear();
+        LoadedMainFixture::SetUp();
         // What the program had done when it ended.
         session.onEnd = [this] {
-            iconDeletedAtEnd = !tray.calls.isEmpty() && tray.calls.last().message == platform::NIM_DELETE;
+            iconDeletedAtEnd = !tray.calls.isEmpty() && tray.calls.last().change == FakeTray::Removed;
             guardInstalledAtEnd = guard::CrashGuardInstalled();
         };
     }
-    void TearDown() override {
-        main.reset();
-        AppFixture::TearDown();
-    }
     bool exitButtonsShown() const {
-        return main->Command9->isVisibleTo(main.get()) && main->Command10->isVisibleTo(main.get());
+        return main->keepOpenButton->isVisibleTo(main.get()) && main->closeNowButton->isVisibleTo(main.get());
     }
     bool exitButtonsHidden() const {
-        return !main->Command9->isVisibleTo(main.get()) && !main->Command10->isVisibleTo(main.get());
+        return !main->keepOpenButton->isVisibleTo(main.get()) && !main->closeNowButton->isVisibleTo(main.get());
     }
     // Unlocks the next lock screen after `whileLocked` has run inside it.
     std::shared_ptr<bool> unlockWhenShown(std::function<void()> whileLocked = {}) {
@@ -75,7 +67,6 @@ protected:
         });
     }
 
-    std::unique_ptr<app::MainWindow> main;
     bool iconDeletedAtEnd = false;
     bool guardInstalledAtEnd = false;
 };
@@ -89,91 +80,90 @@ class ExitTriggers : public ExitCountdown, public ::testing::WithParamInterface<
 TEST_P(ExitTriggers, CountFiveSecondsThenShutDown) {
     GetParam().start(*main);
     EXPECT_TRUE(main->isVisible());  // a close request leaves the window open
-    EXPECT_EQ(main->Label3->text(), QStringLiteral("5"));
-    EXPECT_FALSE(main->LED1->Value());
+    EXPECT_EQ(main->statusLine->text(), QStringLiteral("5"));
+    EXPECT_FALSE(main->statusLamp->Value());
     EXPECT_TRUE(exitButtonsShown());
     EXPECT_EQ(sound.played, QStringList{platform::programFile(QStringLiteral("ok.wav"))});
 
     for (int shown = 4; shown >= 1; --shown) {
         clock.advance(1000);
-        ASSERT_EQ(main->Label3->text(), exits(shown));
+        ASSERT_EQ(main->statusLine->text(), exits(shown));
         ASSERT_FALSE(session.ended);
     }
     const qsizetype callsBefore = tray.calls.size();
     clock.advance(1000);
-    EXPECT_EQ(main->Label3->text(), exits(0));
+    EXPECT_EQ(main->statusLine->text(), exits(0));
     ASSERT_TRUE(session.ended);
     EXPECT_EQ(session.exitCode, 0);
     // The icon went first, then the guard, then the program.
     EXPECT_TRUE(iconDeletedAtEnd);
     EXPECT_FALSE(guardInstalledAtEnd);
     ASSERT_EQ(tray.calls.size(), callsBefore + 1);
-    const platform::NotifyIconData& nid = tray.calls.last().data;
-    EXPECT_EQ(nid.cbSize, 88u);
-    EXPECT_EQ(nid.hWnd, quintptr(main->winId()));
-    EXPECT_EQ(nid.uID, 1u);
+    const platform::TrayIcon& icon = tray.calls.last().icon;
+    EXPECT_EQ(icon.window, quintptr(main->winId()));
+    EXPECT_EQ(icon.number, 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, ExitTriggers,
-                         ::testing::Values(Trigger{"ExitButton", [](app::MainWindow& f) { f.Command1->click(); }},
-                                           Trigger{"FileExit", [](app::MainWindow& f) { f.file_exit->trigger(); }},
+                         ::testing::Values(Trigger{"ExitButton", [](app::MainWindow& f) { f.exitButton->click(); }},
+                                           Trigger{"FileExit", [](app::MainWindow& f) { f.exitAction->trigger(); }},
                                            Trigger{"CtrlQ",
                                                    [](app::MainWindow& f) {
                                                        QApplication::setActiveWindow(&f);
                                                        QTest::keyClick(&f, Qt::Key_Q, Qt::ControlModifier);
                                                    }},
-                                           Trigger{"PopupExit", [](app::MainWindow& f) { f.pop_exit->trigger(); }},
+                                           Trigger{"PopupExit", [](app::MainWindow& f) { f.trayExitItem->trigger(); }},
                                            Trigger{"CloseRequest",
                                                    [](app::MainWindow& f) { EXPECT_FALSE(f.close()); }}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExitCountdown, PopupExitShowsAHiddenWindowFirst) {
-    main->Command11->click();
+    main->minimizeButton->click();
     ASSERT_FALSE(main->isVisible());
-    main->pop_exit->trigger();
+    main->trayExitItem->trigger();
     EXPECT_TRUE(main->isVisible());
-    EXPECT_EQ(main->Label3->text(), QStringLiteral("5"));
+    EXPECT_EQ(main->statusLine->text(), QStringLiteral("5"));
     main->hide();
-    main->Command1->click();  // the button leaves visibility alone
+    main->exitButton->click();  // the button leaves visibility alone
     EXPECT_FALSE(main->isVisible());
 }
 
 TEST_F(ExitCountdown, KeepOpenStopsAndALaterExitStartsAgainFromFive) {
-    main->Command1->click();
+    main->exitButton->click();
     clock.advance(2000);
-    main->Command9->click();
-    EXPECT_EQ(main->Label3->text(), QStringLiteral("Idle..."));
-    EXPECT_TRUE(main->LED1->Value());
+    main->keepOpenButton->click();
+    EXPECT_EQ(main->statusLine->text(), QStringLiteral("Idle..."));
+    EXPECT_TRUE(main->statusLamp->Value());
     EXPECT_TRUE(exitButtonsHidden());
     EXPECT_EQ(sound.played.size(), 2);
     clock.advance(20000);
-    EXPECT_EQ(main->Label3->text(), QStringLiteral("Idle..."));
+    EXPECT_EQ(main->statusLine->text(), QStringLiteral("Idle..."));
     EXPECT_FALSE(session.ended);
 
-    main->Command1->click();
-    EXPECT_EQ(main->Label3->text(), QStringLiteral("5"));
+    main->exitButton->click();
+    EXPECT_EQ(main->statusLine->text(), QStringLiteral("5"));
     clock.advance(1000);
-    EXPECT_EQ(main->Label3->text(), exits(4));
+    EXPECT_EQ(main->statusLine->text(), exits(4));
 }
 
 TEST_F(ExitCountdown, AnyTriggerDuringTheCountRestartsItAtFive) {
-    main->Command1->click();
+    main->exitButton->click();
     clock.advance(3000);
-    ASSERT_EQ(main->Label3->text(), exits(2));
+    ASSERT_EQ(main->statusLine->text(), exits(2));
     main->close();
-    EXPECT_EQ(main->Label3->text(), QStringLiteral("5"));
+    EXPECT_EQ(main->statusLine->text(), QStringLiteral("5"));
     clock.advance(4000);
-    EXPECT_EQ(main->Label3->text(), exits(1));
+    EXPECT_EQ(main->statusLine->text(), exits(1));
     EXPECT_FALSE(session.ended);
     clock.advance(1000);
     EXPECT_TRUE(session.ended);
 }
 
 TEST_F(ExitCountdown, CloseEndsAtOnceLeavingIconAndGuard) {
-    main->Command1->click();
+    main->exitButton->click();
     clock.advance(1000);
     const qsizetype callsBefore = tray.calls.size();
-    main->Command10->click();
+    main->closeNowButton->click();
     EXPECT_TRUE(session.ended);
     EXPECT_EQ(sound.played.size(), 2);  // the cue came first
     EXPECT_EQ(tray.calls.size(), callsBefore);
@@ -181,54 +171,54 @@ TEST_F(ExitCountdown, CloseEndsAtOnceLeavingIconAndGuard) {
 }
 
 TEST_F(ExitCountdown, TextWithoutANumberSendsTheCountBelowZeroForGood) {
-    main->Command1->click();
+    main->exitButton->click();
     clock.advance(2000);
-    main->Label3->setText(QStringLiteral("Launching 'About' Screen..."));
+    main->statusLine->setText(QStringLiteral("Launching 'About' Screen..."));
     for (int shown = -1; shown >= -4; --shown) {
         clock.advance(1000);
-        ASSERT_EQ(main->Label3->text(), exits(shown));
+        ASSERT_EQ(main->statusLine->text(), exits(shown));
     }
     clock.advance(60000);
     EXPECT_FALSE(session.ended);
     EXPECT_TRUE(exitButtonsShown());
-    main->Command9->click();
-    EXPECT_EQ(main->Label3->text(), QStringLiteral("Idle..."));
+    main->keepOpenButton->click();
+    EXPECT_EQ(main->statusLine->text(), QStringLiteral("Idle..."));
 }
 
 TEST_F(ExitCountdown, FailingStepsAreSkippedAndTheCountdownStillStarts) {
     sound.onPlay = [] { guard::Raise(53, QStringLiteral("ktvr"), QStringLiteral("File not found")); };
-    main->Command1->click();
+    main->exitButton->click();
     EXPECT_EQ(guard::Err().Number, 53);
-    EXPECT_EQ(main->Label3->text(), QStringLiteral("5"));
+    EXPECT_EQ(main->statusLine->text(), QStringLiteral("5"));
     EXPECT_TRUE(exitButtonsShown());
-    main->Command10->click();
+    main->closeNowButton->click();
     EXPECT_TRUE(session.ended);
 }
 
 TEST_F(ExitCountdown, ExitTickReachingZeroFirstEndsTheProgram) {
-    main->Command1->click();  // exit ticks at 1000, 2000, ...
+    main->exitButton->click();  // exit ticks at 1000, 2000, ...
     clock.advance(500);
-    main->Command2->click();  // lock ticks at 1500, 2500, ...: both on one count
-    ASSERT_EQ(main->Label3->text(), QStringLiteral("5"));
+    main->lockSystemButton->click();  // lock ticks at 1500, 2500, ...: both on one count
+    ASSERT_EQ(main->statusLine->text(), QStringLiteral("5"));
     clock.advance(500);
-    EXPECT_EQ(main->Label3->text(), exits(4));
+    EXPECT_EQ(main->statusLine->text(), exits(4));
     clock.advance(500);
-    EXPECT_EQ(main->Label3->text(), QStringLiteral("3  seconds to system lock."));
+    EXPECT_EQ(main->statusLine->text(), QStringLiteral("3  seconds to system lock."));
     clock.advance(1500);  // exit 2, lock 1, exit 0
-    EXPECT_EQ(main->Label3->text(), exits(0));
+    EXPECT_EQ(main->statusLine->text(), exits(0));
     EXPECT_TRUE(session.ended);
     EXPECT_TRUE(desktop.events.isEmpty());  // never locked
 }
 
 TEST_F(ExitCountdown, LockTickReachingZeroFirstLocksAndTheExitCountGoesOnBelowZero) {
-    main->Command2->click();  // lock ticks at 1000, 2000, 3000
+    main->lockSystemButton->click();  // lock ticks at 1000, 2000, 3000
     clock.advance(500);
-    main->Command1->click();  // exit ticks at 1500, 2500, 3500, ...
+    main->exitButton->click();  // exit ticks at 1500, 2500, 3500, ...
     QStringList whileLocked;
     auto unlocked = unlockWhenShown([&] {
         for (int i = 0; i < 4; ++i) {
             clock.advance(1000);
-            whileLocked.append(main->Label3->text());
+            whileLocked.append(main->statusLine->text());
         }
         EXPECT_FALSE(session.ended);
     });
@@ -239,10 +229,10 @@ TEST_F(ExitCountdown, LockTickReachingZeroFirstLocksAndTheExitCountGoesOnBelowZe
     // Unlocked: "Idle..." reads as 0, so the count goes on below zero.
     EXPECT_TRUE(exitButtonsShown());
     clock.advance(1000);
-    EXPECT_EQ(main->Label3->text(), exits(-1));
+    EXPECT_EQ(main->statusLine->text(), exits(-1));
     clock.advance(10000);
     EXPECT_FALSE(session.ended);
-    main->Command10->click();
+    main->closeNowButton->click();
     EXPECT_TRUE(session.ended);
 }
 
@@ -251,27 +241,27 @@ TEST_F(ExitCountdown, NothingEndsALockedProgram) {
     bool closeRefused = false;
     auto unlocked = unlockWhenShown([&] {
         // An exit tick reading exactly 0 while locked: the count goes on.
-        main->Label3->setText(QStringLiteral("1"));
-        main->Timer2->setEnabled(true);
+        main->statusLine->setText(QStringLiteral("1"));
+        main->exitCountdownTimer->setEnabled(true);
         const qsizetype trayCalls = tray.calls.size();
         clock.advance(1000);
-        EXPECT_EQ(main->Label3->text(), exits(0));
+        EXPECT_EQ(main->statusLine->text(), exits(0));
         // No part of the shutdown ran: the icon and the guard are there.
         EXPECT_EQ(tray.calls.size(), trayCalls);
         EXPECT_TRUE(guard::CrashGuardInstalled());
         clock.advance(1000);
-        EXPECT_EQ(main->Label3->text(), exits(-1));
-        main->Timer2->setEnabled(false);
+        EXPECT_EQ(main->statusLine->text(), exits(-1));
+        main->exitCountdownTimer->setEnabled(false);
         // A close request from another program changes nothing.
-        main->Label3->setText(QStringLiteral("locked"));
+        main->statusLine->setText(QStringLiteral("locked"));
         closeRefused = !main->close();
-        EXPECT_EQ(main->Label3->text(), QStringLiteral("locked"));
-        EXPECT_FALSE(main->Timer2->isEnabled());
+        EXPECT_EQ(main->statusLine->text(), QStringLiteral("locked"));
+        EXPECT_FALSE(main->exitCountdownTimer->isEnabled());
         // SIGTERM waits for the unlock.
         main->EndRequested(SIGTERM);
         endedWhileLocked = session.ended;
     });
-    main->Command12->click();
+    main->lockNowButton->click();
     ASSERT_TRUE(*unlocked);
     EXPECT_TRUE(closeRefused);
     EXPECT_FALSE(endedWhileLocked);
@@ -298,7 +288,7 @@ TEST_F(ExitCountdown, QuitRequestsAreRefusedWhileLockedAndNoEarlyEndOfItsLoopUnl
             unlockWith(*lock, clock, QStringLiteral("tulip"));
         });
     });
-    main->Command12->click();
+    main->lockNowButton->click();
     clearQuitRequest();
     ASSERT_TRUE(*ran);
     EXPECT_TRUE(quitRefused);
@@ -315,12 +305,12 @@ TEST_F(ExitCountdown, SessionEndingClosesTheWindowWithoutACountdown) {
     QApplication::sendEvent(qApp, &quit);
     clearQuitRequest();
     EXPECT_FALSE(main->isVisible());
-    EXPECT_FALSE(main->Timer2->isEnabled());
-    EXPECT_EQ(main->Label3->text(), QStringLiteral("Idle..."));
+    EXPECT_FALSE(main->exitCountdownTimer->isEnabled());
+    EXPECT_EQ(main->statusLine->text(), QStringLiteral("Idle..."));
     // Afterwards a close request is the user's again.
     main->show();
     EXPECT_FALSE(main->close());
-    EXPECT_TRUE(main->Timer2->isEnabled());
+    EXPECT_TRUE(main->exitCountdownTimer->isEnabled());
 }
 
 TEST_F(ExitCountdown, EndSignalWhileUnlockedEndsAtOnceWithoutACountdown) {
@@ -329,7 +319,7 @@ TEST_F(ExitCountdown, EndSignalWhileUnlockedEndsAtOnceWithoutACountdown) {
     EXPECT_EQ(session.exitCode, 128 + SIGTERM);
     EXPECT_TRUE(iconDeletedAtEnd);
     EXPECT_FALSE(guardInstalledAtEnd);
-    EXPECT_FALSE(main->Timer2->isEnabled());
+    EXPECT_FALSE(main->exitCountdownTimer->isEnabled());
 }
 
 TEST_F(ExitCountdown, UntrappedFaultIsReportedAndEndsTheProgramOnlyAfterTheUnlock) {
@@ -343,7 +333,7 @@ TEST_F(ExitCountdown, UntrappedFaultIsReportedAndEndsTheProgramOnlyAfterTheUnloc
         faultInAnEvent();
         endedWhileLocked = session.ended;
     });
-    main->Command12->click();
+    main->lockNowButton->click();
     ASSERT_TRUE(*unlocked);
     EXPECT_FALSE(endedWhileLocked);
     ASSERT_FALSE(boxes.shown.isEmpty());

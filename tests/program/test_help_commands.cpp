@@ -4,7 +4,7 @@
 #include <QAction>
 #include <QLabel>
 
-#include "AppFixture.h"
+#include "LoadedMainFixture.h"
 #include "program/MainWindow.h"
 #include "services/desktop/OpenDocument.h"
 #include "services/settings/ProgramFolder.h"
@@ -13,27 +13,16 @@ using namespace testing_support;
 
 namespace {
 
-class Help : public AppFixture {
+class Help : public LoadedMainFixture {
 protected:
-    void SetUp() override {
-        AppFixture::SetUp();
-        writeSettings(QStringLiteral("[KTVR]\nXchk3=True\n"));
-        main = std::make_unique<app::MainWindow>();
-        main->Form_Load();
-        sound.played.clear();
-    }
-    void TearDown() override {
-        main.reset();
-        AppFixture::TearDown();
-    }
-    std::unique_ptr<app::MainWindow> main;
+    Help() : LoadedMainFixture(QStringLiteral("[KTVR]\nXchk3=True\n")) {}
 };
 
 TEST_F(Help, HelpFileOpensFromTheProgramsFolderInTheRootFolder) {
     // No help.txt here: the opening is still asked for, and nothing is told.
-    main->hlp_txt->trigger();
+    main->helpFileAction->trigger();
     main->hide();
-    main->pop_hlp_file->trigger();
+    main->trayHelpFileItem->trigger();
     ASSERT_EQ(shell.opened.size(), 2);
     for (const FakeShell::Opened& o : shell.opened) {
         EXPECT_EQ(o.document, platform::programFile(QStringLiteral("help.txt")));
@@ -42,15 +31,15 @@ TEST_F(Help, HelpFileOpensFromTheProgramsFolderInTheRootFolder) {
     EXPECT_EQ(sound.played.size(), 2);
     EXPECT_TRUE(boxes.shown.isEmpty());
     EXPECT_FALSE(main->isVisible());  // the popup's item leaves the window hidden
-    EXPECT_EQ(main->Label3->text(), QStringLiteral("Idle..."));
-    EXPECT_EQ(main->hlp_txt->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_EQ(main->statusLine->text(), QStringLiteral("Idle..."));
+    EXPECT_EQ(main->helpFileAction->shortcut(), QKeySequence(Qt::Key_F1));
 }
 
 TEST_F(Help, WebSiteAsksFirst) {
     boxes.answer(platform::AnswerCancel);
-    main->hlp_web->trigger();
+    main->webSiteAction->trigger();
     EXPECT_TRUE(shell.opened.isEmpty());
-    main->hlp_web->trigger();  // OK
+    main->webSiteAction->trigger();  // OK
     EXPECT_EQ(shell.documents(), QStringList{app::WebSiteAddress()});
     ASSERT_EQ(boxes.shown.size(), 2);
     EXPECT_EQ(boxes.shown[1].prompt,

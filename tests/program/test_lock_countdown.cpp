@@ -34,13 +34,13 @@ protected:
     // the main window showed meanwhile.
     std::shared_ptr<bool> unlockWhenShown() {
         return unlockLockScreenWhenShown([this](lock::LockScreen&) {
-            statusWhileLocked = main->Label3->text();
+            statusWhileLocked = main->statusLine->text();
             mainVisibleWhileLocked = main->isVisible();
-            ledWhileLocked = main->LED1->Value();
+            ledWhileLocked = main->statusLamp->Value();
         });
     }
     bool statusButtonsVisible() const {
-        return main->Command8->isVisibleTo(main.get()) && main->Command12->isVisibleTo(main.get());
+        return main->cancelLockButton->isVisibleTo(main.get()) && main->lockNowButton->isVisibleTo(main.get());
     }
     QString today() const { return QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat); }
 
@@ -50,16 +50,16 @@ protected:
 };
 
 TEST_F(Countdown, LockSystemCountsFiveSecondsThenLocks) {
-    main->Command2->click();
-    EXPECT_EQ(main->Label3->text(), QStringLiteral("5"));
-    EXPECT_FALSE(main->LED1->Value());
+    main->lockSystemButton->click();
+    EXPECT_EQ(main->statusLine->text(), QStringLiteral("5"));
+    EXPECT_FALSE(main->statusLamp->Value());
     EXPECT_TRUE(statusButtonsVisible());
     EXPECT_EQ(setting(settings::Xdate), today());
 
     auto unlocked = unlockWhenShown();
     for (int shown = 4; shown >= 1; --shown) {
         clock.advance(1000);
-        ASSERT_EQ(main->Label3->text(), QString::number(shown) + kSuffix);
+        ASSERT_EQ(main->statusLine->text(), QString::number(shown) + kSuffix);
         ASSERT_FALSE(*unlocked);
     }
     clock.advance(1000);  // the fifth tick shows the lock screen
@@ -69,34 +69,34 @@ TEST_F(Countdown, LockSystemCountsFiveSecondsThenLocks) {
     EXPECT_FALSE(ledWhileLocked);
 
     EXPECT_TRUE(main->isVisible());
-    EXPECT_EQ(main->Label3->text(), QStringLiteral("Idle..."));
-    EXPECT_TRUE(main->LED1->Value());
+    EXPECT_EQ(main->statusLine->text(), QStringLiteral("Idle..."));
+    EXPECT_TRUE(main->statusLamp->Value());
     EXPECT_FALSE(statusButtonsVisible());
-    EXPECT_FALSE(main->Timer1->isEnabled());
+    EXPECT_FALSE(main->lockCountdownTimer->isEnabled());
     EXPECT_EQ(setting(settings::Xtimes), QStringLiteral("1"));
 }
 
 TEST_F(Countdown, MenuAndTrayCommandsLeaveTheDateAlone) {
     settings::WriteSetting(settings::Xdate, QStringLiteral("earlier"));
-    main->cmd_lock->trigger();
-    EXPECT_EQ(main->Label3->text(), QStringLiteral("5"));
+    main->lockSystemAction->trigger();
+    EXPECT_EQ(main->statusLine->text(), QStringLiteral("5"));
     EXPECT_EQ(setting(settings::Xdate), QStringLiteral("earlier"));
-    main->Command8->click();
+    main->cancelLockButton->click();
 
     main->hide();
-    main->pop_cmd_lock->trigger();
+    main->trayLockSystemItem->trigger();
     EXPECT_TRUE(main->isVisible());  // the tray command brings the window back first
-    EXPECT_EQ(main->Label3->text(), QStringLiteral("5"));
+    EXPECT_EQ(main->statusLine->text(), QStringLiteral("5"));
     EXPECT_EQ(setting(settings::Xdate), QStringLiteral("earlier"));
 }
 
 TEST_F(Countdown, CancelStopsIt) {
-    main->Command2->click();
+    main->lockSystemButton->click();
     clock.advance(3000);
-    EXPECT_EQ(main->Label3->text(), QStringLiteral("2") + kSuffix);
-    main->Command8->click();
-    EXPECT_EQ(main->Label3->text(), QStringLiteral("Idle..."));
-    EXPECT_TRUE(main->LED1->Value());
+    EXPECT_EQ(main->statusLine->text(), QStringLiteral("2") + kSuffix);
+    main->cancelLockButton->click();
+    EXPECT_EQ(main->statusLine->text(), QStringLiteral("Idle..."));
+    EXPECT_TRUE(main->statusLamp->Value());
     EXPECT_FALSE(statusButtonsVisible());
     auto locked = whenModal([](QWidget*) {});
     clock.advance(10'000);
@@ -105,19 +105,19 @@ TEST_F(Countdown, CancelStopsIt) {
 }
 
 TEST_F(Countdown, LockLocksAtOnceAndKeepsTheCountUntilTheUnlock) {
-    main->Command2->click();
+    main->lockSystemButton->click();
     clock.advance(2000);
     auto unlocked = unlockWhenShown();
-    main->Command12->click();
+    main->lockNowButton->click();
     EXPECT_TRUE(*unlocked);
     EXPECT_EQ(statusWhileLocked, QStringLiteral("3") + kSuffix);
-    EXPECT_EQ(main->Label3->text(), QStringLiteral("Idle..."));
+    EXPECT_EQ(main->statusLine->text(), QStringLiteral("Idle..."));
 }
 
 TEST_F(Countdown, OtherTextOnTheStatusLineLocksAtTheNextTick) {
-    main->Command2->click();
+    main->lockSystemButton->click();
     clock.advance(1000);
-    main->Label3->setText(QStringLiteral("Idle..."));  // as the options window's closing does
+    main->statusLine->setText(QStringLiteral("Idle..."));  // as the options window's closing does
     auto unlocked = unlockWhenShown();
     clock.advance(1000);
     EXPECT_TRUE(*unlocked);
@@ -125,42 +125,42 @@ TEST_F(Countdown, OtherTextOnTheStatusLineLocksAtTheNextTick) {
 }
 
 TEST_F(Countdown, StartingAgainDuringTheCountdownGoesBackToFive) {
-    main->Command2->click();
+    main->lockSystemButton->click();
     clock.advance(3000);
-    main->cmd_lock->trigger();
-    EXPECT_EQ(main->Label3->text(), QStringLiteral("5"));
+    main->lockSystemAction->trigger();
+    EXPECT_EQ(main->statusLine->text(), QStringLiteral("5"));
     clock.advance(1000);
-    EXPECT_EQ(main->Label3->text(), QStringLiteral("4") + kSuffix);
+    EXPECT_EQ(main->statusLine->text(), QStringLiteral("4") + kSuffix);
 }
 
 TEST_F(Countdown, SoundCueOnStartAndLockButNotOnCancel) {
     settings::WriteSetting(settings::Xchk3, QStringLiteral("True"));
     main.reset();
     main = std::make_unique<app::MainWindow>();
-    main->Form_Load();
-    main->Command2->click();
-    main->Command8->click();
+    main->load();
+    main->lockSystemButton->click();
+    main->cancelLockButton->click();
     EXPECT_EQ(sound.played.size(), 1);
 }
 
 TEST_F(Countdown, UnreadablePasswordRefusesToStart) {
     settings::WriteSetting(settings::Xcryptpass, QString(QChar(1)));
-    main->Command2->click();
-    EXPECT_EQ(main->Label3->text(), QStringLiteral("Idle..."));
-    EXPECT_FALSE(main->Timer1->isEnabled());
+    main->lockSystemButton->click();
+    EXPECT_EQ(main->statusLine->text(), QStringLiteral("Idle..."));
+    EXPECT_FALSE(main->lockCountdownTimer->isEnabled());
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_TRUE(boxes.shown[0].prompt.contains(QStringLiteral("set your password again")));
 }
 
 TEST_F(Countdown, LockThatCannotTakeTheDesktopReturnsToIdle) {
     desktop.refuse = true;
-    main->Command2->click();
+    main->lockSystemButton->click();
     auto shown = whenModal([](QWidget*) {});
     clock.advance(5000);
     EXPECT_FALSE(*shown);
     EXPECT_TRUE(main->isVisible());
-    EXPECT_EQ(main->Label3->text(), QStringLiteral("Idle..."));
-    EXPECT_TRUE(main->LED1->Value());
+    EXPECT_EQ(main->statusLine->text(), QStringLiteral("Idle..."));
+    EXPECT_TRUE(main->statusLamp->Value());
     EXPECT_FALSE(statusButtonsVisible());
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_TRUE(boxes.shown[0].prompt.contains(QStringLiteral("NOT locked")));
@@ -183,7 +183,7 @@ TEST_P(MenusBeforeTheLock, AreClosedBeforeTheDesktopIsTaken) {
         for (QMenu* m : main->findChildren<QMenu*>())
             if (m->isVisible()) menusShownAtHide.append(m->title());
     };
-    main->Command2->click();
+    main->lockSystemButton->click();
     clock.advance(4000);
     auto unlocked = unlockWhenShown();
     GetParam().openThenLock(*main, clock, tray);
@@ -191,25 +191,27 @@ TEST_P(MenusBeforeTheLock, AreClosedBeforeTheDesktopIsTaken) {
     EXPECT_EQ(popupAtHide, nullptr);
     EXPECT_TRUE(menusShownAtHide.isEmpty()) << qPrintable(menusShownAtHide.join(", "));
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
-    EXPECT_EQ(main->Label3->text(), QStringLiteral("Idle..."));
+    EXPECT_EQ(main->statusLine->text(), QStringLiteral("Idle..."));
 }
 
 INSTANTIATE_TEST_SUITE_P(Menus, MenusBeforeTheLock,
                          ::testing::Values(OpenMenus{"MenuBar",
                                                      [](app::MainWindow& main, VirtualClock& clock, FakeTray&) {
-                                                         main.menuBar()->setActiveAction(main.cmd->menuAction());
-                                                         ASSERT_EQ(QApplication::activePopupWidget(), main.cmd);
+                                                         main.menuBar()->setActiveAction(
+                                                             main.commandsMenu->menuAction());
+                                                         ASSERT_EQ(QApplication::activePopupWidget(),
+                                                                   main.commandsMenu);
                                                          clock.advance(1000);
                                                      }},
                                            OpenMenus{"TrayMenuWithItsSubmenu",
                                                      [](app::MainWindow& main, VirtualClock& clock, FakeTray& tray) {
                                                          // The tray menu runs its own event loop: the last tick comes
                                                          // inside it.
-                                                         whenPopup(main.mnupopup, [&main, &clock](QMenu*) {
-                                                             main.pop_cmd->popup(QPoint(40, 40));
+                                                         whenPopup(main.trayMenu, [&main, &clock](QMenu*) {
+                                                             main.trayCommandsMenu->popup(QPoint(40, 40));
                                                              clock.advance(1000);
                                                          });
-                                                         tray.onEvent(platform::WM_RBUTTONUP);
+                                                         tray.onEvent(platform::TrayEvent::MenuRequested);
                                                      }},
                                            OpenMenus{"MenuOfAnotherWindow",
                                                      [](app::MainWindow&, VirtualClock& clock, FakeTray&) {
@@ -226,12 +228,12 @@ TEST_F(Countdown, WhatComesWhileTheDesktopIsTakenWaitsForTheUnlock) {
     bool shownWhileTaking = true, endedWhileTaking = true;
     desktop.onHide = [&] {
         ASSERT_TRUE(tray.onEvent);
-        tray.onEvent(platform::WM_LBUTTONDBLCLK);  // would show the main window
+        tray.onEvent(platform::TrayEvent::DoubleClicked);  // would show the main window
         main->EndRequested(SIGTERM);
         shownWhileTaking = main->isVisible();
         endedWhileTaking = session.ended;
     };
-    main->Command2->click();
+    main->lockSystemButton->click();
     auto unlocked = unlockWhenShown();
     clock.advance(5000);
     ASSERT_TRUE(*unlocked);
@@ -249,7 +251,7 @@ TEST_F(Countdown, EndRequestedWhileALockIsRefusedEndsAfterTheBox) {
         endedBeforeTheBox = session.ended;
         return platform::AnswerOk;
     });
-    main->Command2->click();
+    main->lockSystemButton->click();
     clock.advance(5000);
     EXPECT_FALSE(endedBeforeTheBox);
     EXPECT_TRUE(session.ended);
@@ -272,7 +274,7 @@ TEST_P(EndWhileRefused, EndsAtOnceWhileTheBoxIsOpen) {
         lockedInTheBox = app::MainWindow::Locked();
         return platform::AnswerOk;
     });
-    main->Command2->click();
+    main->lockSystemButton->click();
     clock.advance(5000);
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_FALSE(lockedInTheBox);

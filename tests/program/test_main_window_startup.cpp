@@ -33,7 +33,7 @@ protected:
     }
     app::MainWindow& load() {
         main = std::make_unique<app::MainWindow>();
-        main->Form_Load();
+        main->load();
         return *main;
     }
     std::unique_ptr<app::MainWindow> main;
@@ -62,8 +62,8 @@ class StartupBootMode : public Startup, public ::testing::WithParamInterface<Boo
 TEST_P(StartupBootMode, WarnsAboutRescueBootAndGoesOn) {
     session.bootMode = GetParam().mode;
     app::MainWindow& f = load();
-    EXPECT_EQ(f.Label4->text(), QString::fromLatin1(GetParam().label));
-    EXPECT_FALSE(f.Label4->isVisibleTo(&f));
+    EXPECT_EQ(f.bootModeLabel->text(), QString::fromLatin1(GetParam().label));
+    EXPECT_FALSE(f.bootModeLabel->isVisibleTo(&f));
     const QStringList expected =
         GetParam().warned ? QStringList{QStringLiteral("Your machine was started in Safe Mode. It is reccommended "
                                                        "that you close KTVR and restart your machine.")}
@@ -98,7 +98,7 @@ TEST_F(Startup, FlagsReachTheOptionsStateOnlyWhenExactlyTrue) {
 TEST_F(Startup, MissingSettingsFileStartsNormallyWithOptionsOff) {
     app::MainWindow& f = load();
     EXPECT_TRUE(f.isVisible());
-    EXPECT_EQ(f.Label3->text(), QStringLiteral("Idle..."));
+    EXPECT_EQ(f.statusLine->text(), QStringLiteral("Idle..."));
     options::OptionsDialog& o = options::OptionsWindow();
     EXPECT_FALSE(o.Check1->isChecked() || o.Check2->isChecked() || o.Check3->isChecked());
     EXPECT_TRUE(boxes.shown.isEmpty());
@@ -135,20 +135,18 @@ TEST_F(Startup, LockedStartWithAnUnreadablePasswordDoesNotLockAndSaysSo) {
     EXPECT_TRUE(options::OptionsWindow().Check1->isChecked());
 }
 
-TEST_F(Startup, TrayRecordIsRemovedThenAddedWithTheTip) {
+TEST_F(Startup, TrayIconIsRemovedThenAddedWithTheTip) {
     app::MainWindow& f = load();
     ASSERT_EQ(tray.calls.size(), 2);
-    EXPECT_EQ(tray.calls[0].message, platform::NIM_DELETE);
-    const platform::NotifyIconData& nid = tray.calls[1].data;
-    EXPECT_EQ(tray.calls[1].message, platform::NIM_ADD);
-    EXPECT_EQ(nid.cbSize, 88u);
-    EXPECT_EQ(nid.hWnd, quintptr(f.winId()));
-    EXPECT_EQ(nid.uID, 1u);
-    EXPECT_EQ(nid.uFlags, 7u);
-    EXPECT_EQ(nid.uCallbackMessage, 512u);
-    EXPECT_FALSE(nid.hIcon.isNull());
-    const QByteArray tip(nid.szTip.data(), 64);
-    EXPECT_EQ(tip, QByteArray("KV System Lock v1.1") + '\0' + QByteArray(44, ' '));
+    EXPECT_EQ(tray.calls[0].change, FakeTray::Removed);
+    EXPECT_EQ(tray.calls[1].change, FakeTray::Added);
+    for (const FakeTray::Call& call : tray.calls) {
+        EXPECT_EQ(call.icon.window, quintptr(f.winId()));
+        EXPECT_EQ(call.icon.number, 1u);
+    }
+    const platform::TrayIcon& icon = tray.calls[1].icon;
+    EXPECT_FALSE(icon.picture.isNull());
+    EXPECT_EQ(icon.tip, QStringLiteral("KV System Lock v1.1"));
 }
 
 TEST_F(Startup, RemovesTheTemporaryCopiesAnInterruptedWriteLeft) {
@@ -166,7 +164,7 @@ TEST_F(Startup, RemovesTheTemporaryCopiesAnInterruptedWriteLeft) {
     session.otherCopyRunning = true;
     {
         app::MainWindow second;
-        second.Form_Load();
+        second.load();
     }
     for (const QString& name : stale) EXPECT_TRUE(dir.exists(name)) << name.toStdString();
     session.otherCopyRunning = false;

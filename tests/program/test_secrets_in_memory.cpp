@@ -133,7 +133,7 @@ protected:
         writeSettings(QStringLiteral("[KTVR]\nXtimepass=3\n"));
         settings::StorePassword(kStored);
         main = std::make_unique<app::MainWindow>();
-        main->Form_Load();
+        main->load();
     }
     void TearDown() override {
         main.reset();
@@ -174,7 +174,7 @@ TEST_F(Secrets, NoTypedPasswordStaysAfterATimeOutOrTheUnlock) {
         wrongGoneAfterTimeOut = !memoryHolds(kWrong);
         unlockWith(*lock, clock, kStored);
     });
-    main->Command12->click();
+    main->lockNowButton->click();
     ASSERT_TRUE(*ran);
     EXPECT_TRUE(wrongGoneAfterTimeOut);
     EXPECT_FALSE(desktop.hidden);
@@ -207,7 +207,7 @@ TEST_F(Secrets, TheBoxsUndoHistoryIsWipedWithTheBox) {
         heldAfterTimeOut = memoryHoldsSpreadOut(wrong);
         unlockWith(*lock, clock, kStored);
     });
-    main->Command12->click();
+    main->lockNowButton->click();
     ASSERT_TRUE(*ran);
     EXPECT_TRUE(heldWhileTyped);
     EXPECT_FALSE(heldAfterTimeOut);
@@ -239,7 +239,7 @@ TEST_F(Secrets, TheBoxKeepsAGrowingPasswordWhereItIs) {
         }
         unlockWith(*lock, clock, kStored);
     });
-    main->Command12->click();
+    main->lockNowButton->click();
     ASSERT_TRUE(*ran);
     for (const auto& places : storage) EXPECT_EQ(places.size(), 1u);
     settings::WipeText(typed);
@@ -254,7 +254,7 @@ TEST_F(Secrets, NoPasswordStaysAfterAPasswordChange) {
         window->Text3->setText(kNew);
         window->Command2->click();  // Save; the question is answered Yes
     });
-    main->Command3->click();
+    main->passwordButton->click();
     ASSERT_TRUE(*ran);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(settings::StoredPassword::read().matches(kNew));

@@ -37,11 +37,11 @@ protected:
     int locksTaken() const { return int(desktop.events.count(QStringLiteral("hide"))); }
     void expectIdle() {
         EXPECT_TRUE(main->isVisible());
-        EXPECT_EQ(main->Label3->text(), QStringLiteral("Idle..."));
-        EXPECT_TRUE(main->LED1->Value());
-        EXPECT_FALSE(main->Timer1->isEnabled());
-        EXPECT_FALSE(main->Timer2->isEnabled());
-        for (QPushButton* b : {main->Command8, main->Command9, main->Command10, main->Command12})
+        EXPECT_EQ(main->statusLine->text(), QStringLiteral("Idle..."));
+        EXPECT_TRUE(main->statusLamp->Value());
+        EXPECT_FALSE(main->lockCountdownTimer->isEnabled());
+        EXPECT_FALSE(main->exitCountdownTimer->isEnabled());
+        for (QPushButton* b : {main->cancelLockButton, main->keepOpenButton, main->closeNowButton, main->lockNowButton})
             EXPECT_FALSE(b->isVisibleTo(main.get())) << qPrintable(b->text());
         EXPECT_FALSE(desktop.hidden);
         EXPECT_TRUE(login.delayHeld);
@@ -64,7 +64,7 @@ TEST_F(SessionRequests, ASecondCopyListensToNothing) {
     session.otherCopyRunning = true;
     session.lockRequest = nullptr;
     app::MainWindow second;
-    second.Form_Load();
+    second.load();
     EXPECT_FALSE(other.watched);
     EXPECT_FALSE(session.lockRequest);
     EXPECT_FALSE(other.delayHeld);
@@ -96,28 +96,28 @@ TEST_P(LockFrom, LocksAtOnceAndComesBackToRest) {
         session.lockAnswers.clear();
         expectIdle();
         clock.advance(10'000);  // nothing left counting
-        EXPECT_EQ(main->Label3->text(), QStringLiteral("Idle...")) << source;
+        EXPECT_EQ(main->statusLine->text(), QStringLiteral("Idle...")) << source;
         EXPECT_FALSE(session.ended) << source;
         GetParam().reach(*main, clock);
     }
     EXPECT_EQ(setting(settings::Xtimes), QStringLiteral("2"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Main, LockFrom,
-                         ::testing::Values(StartingPoint{"Idle", [](app::MainWindow&, VirtualClock&) {}},
-                                           StartingPoint{"LockCountdown",
-                                                         [](app::MainWindow& f, VirtualClock& c) {
-                                                             f.Command2->click();
-                                                             c.advance(2000);
-                                                         }},
-                                           StartingPoint{"ExitCountdown",
-                                                         [](app::MainWindow& f, VirtualClock& c) {
-                                                             f.Command1->click();
-                                                             c.advance(2000);
-                                                         }},
-                                           StartingPoint{"InTheTray", [](app::MainWindow& f,
-                                                                         VirtualClock&) { f.Command11->click(); }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Main, LockFrom,
+    ::testing::Values(StartingPoint{"Idle", [](app::MainWindow&, VirtualClock&) {}},
+                      StartingPoint{"LockCountdown",
+                                    [](app::MainWindow& f, VirtualClock& c) {
+                                        f.lockSystemButton->click();
+                                        c.advance(2000);
+                                    }},
+                      StartingPoint{"ExitCountdown",
+                                    [](app::MainWindow& f, VirtualClock& c) {
+                                        f.exitButton->click();
+                                        c.advance(2000);
+                                    }},
+                      StartingPoint{"InTheTray", [](app::MainWindow& f, VirtualClock&) { f.minimizeButton->click(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SessionRequests, LockWhileLockedOrBeingLockedDoesNothing) {
     // While the desktop is being taken.
@@ -154,7 +154,7 @@ TEST_F(SessionRequests, LockOverAnOpenWindowLeavesItOpenAfterTheUnlock) {
         EXPECT_EQ(QApplication::activeModalWidget(), modal);
         modal->close();
     });
-    main->Command3->click();  // "Password"
+    main->passwordButton->click();  // "Password"
     ASSERT_TRUE(*opened);
     ASSERT_TRUE(unlocked && *unlocked);
     EXPECT_EQ(locksTaken(), 1);
@@ -266,7 +266,7 @@ TEST_F(SessionRequests, WhereTheSessionCannotBeLockedNothingIsPromised) {
     platform::setLoginSession(&other);
     app::MainWindow alone;
     session.lockRequest = nullptr;
-    alone.Form_Load();
+    alone.load();
     EXPECT_TRUE(other.watched);
     EXPECT_FALSE(other.delayHeld);
     other.prepareForSleep(true);
@@ -310,7 +310,7 @@ TEST_F(SessionRequestsAtStart, ALockedStartIsListenedToAndHoldsNoDelay) {
         login.unlock();
     });
     app::MainWindow main;
-    main.Form_Load();
+    main.load();
     EXPECT_TRUE(*ran);
     EXPECT_FALSE(delayWhileLocked);
     EXPECT_TRUE(main.isVisible());

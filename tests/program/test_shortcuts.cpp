@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "AppFixture.h"
+#include "LoadedMainFixture.h"
 #include "program/MainWindow.h"
 #include "services/settings/ProgramFolder.h"
 #include "services/runtime/Timer.h"
@@ -23,20 +23,13 @@ struct ShortcutCase {
     const char* status;  // the status line afterwards
 };
 
-class Shortcuts : public AppFixture, public ::testing::WithParamInterface<ShortcutCase> {
+class Shortcuts : public LoadedMainFixture, public ::testing::WithParamInterface<ShortcutCase> {
 protected:
+    Shortcuts() : LoadedMainFixture(QStringLiteral("[KTVR]\n")) {}
     void SetUp() override {
-        AppFixture::SetUp();
-        settings::StorePassword(QStringLiteral("tulip"));
-        main = std::make_unique<app::MainWindow>();
-        main->Form_Load();
+        LoadedMainFixture::SetUp();
         QApplication::setActiveWindow(main.get());
     }
-    void TearDown() override {
-        main.reset();
-        AppFixture::TearDown();
-    }
-    std::unique_ptr<app::MainWindow> main;
 };
 
 TEST_P(Shortcuts, EachKeyDoesItsCommand) {
@@ -49,7 +42,7 @@ TEST_P(Shortcuts, EachKeyDoesItsCommand) {
     QTest::keyClick(main.get(), c.keys.key(), c.keys.keyboardModifiers());
     cancelPendingModalActions();
     EXPECT_EQ(opened, c.window ? QString::fromLatin1(c.window) : QString());
-    EXPECT_EQ(main->Label3->text(), QString::fromLatin1(c.status));
+    EXPECT_EQ(main->statusLine->text(), QString::fromLatin1(c.status));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Shortcuts,
@@ -63,12 +56,12 @@ INSTANTIATE_TEST_SUITE_P(Table, Shortcuts,
 
 TEST_F(Shortcuts, CtrlLAndCtrlQStartTheirOwnCountdowns) {
     QTest::keyClick(main.get(), Qt::Key_L, Qt::ControlModifier);
-    EXPECT_TRUE(main->Timer1->isEnabled());
-    EXPECT_FALSE(main->Timer2->isEnabled());
-    main->Command8->click();
+    EXPECT_TRUE(main->lockCountdownTimer->isEnabled());
+    EXPECT_FALSE(main->exitCountdownTimer->isEnabled());
+    main->cancelLockButton->click();
     QTest::keyClick(main.get(), Qt::Key_Q, Qt::ControlModifier);
-    EXPECT_TRUE(main->Timer2->isEnabled());
-    EXPECT_FALSE(main->Timer1->isEnabled());
+    EXPECT_TRUE(main->exitCountdownTimer->isEnabled());
+    EXPECT_FALSE(main->lockCountdownTimer->isEnabled());
     QTest::keyClick(main.get(), Qt::Key_F1);
     EXPECT_EQ(shell.documents(), QStringList{platform::programFile(QStringLiteral("help.txt"))});
 }

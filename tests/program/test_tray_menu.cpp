@@ -11,7 +11,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
-#include "AppFixture.h"
+#include "LoadedMainFixture.h"
 #include "program/MainWindow.h"
 #include "windows/options/OptionsDialog.h"
 #include "windows/password/PasswordDialog.h"
@@ -23,51 +23,36 @@ using namespace testing_support;
 
 namespace {
 
-class Tray : public AppFixture {
+class Tray : public LoadedMainFixture {
 protected:
-    void SetUp() override {
-        AppFixture::SetUp();
-        writeSettings(QStringLiteral("[KTVR]\nXchk3=True\n"));
-        settings::StorePassword(QStringLiteral("tulip"));
-        main = std::make_unique<app::MainWindow>();
-        main->Form_Load();
-        sound.played.clear();
-    }
-    void TearDown() override {
-        main.reset();
-        AppFixture::TearDown();
-    }
-    void trayEvent(int code) {
+    Tray() : LoadedMainFixture(QStringLiteral("[KTVR]\nXchk3=True\n")) {}
+    void trayEvent(platform::TrayEvent event) {
         ASSERT_TRUE(tray.onEvent);
-        tray.onEvent(code);
+        tray.onEvent(event);
     }
     // Opens the popup with a right-button release and closes it unused;
     // false when no menu opened.
     bool popupOpensAndCloses() {
-        auto opened = whenPopup(main->mnupopup, [](QMenu* m) { m->close(); });
-        trayEvent(platform::WM_RBUTTONUP);
+        auto opened = whenPopup(main->trayMenu, [](QMenu* m) { m->close(); });
+        trayEvent(platform::TrayEvent::MenuRequested);
         QApplication::processEvents();
         cancelPendingModalActions();
         return *opened;
     }
     int cues() const { return int(sound.played.size()); }
-
-    std::unique_ptr<app::MainWindow> main;
 };
 
 TEST_F(Tray, OnlyADoubleClickShowsTheWindowAndOnlyARightReleaseOpensTheMenu) {
-    main->Command11->click();
+    main->minimizeButton->click();
     ASSERT_FALSE(main->isVisible());
-    // A mouse move, a left press, a single click, a right press: nothing.
-    for (int code : {512, 513, 514, 516, 518}) {
-        auto opened = whenPopup(main->mnupopup, [](QMenu* m) { m->close(); });
-        trayEvent(code);
-        QApplication::processEvents();
-        cancelPendingModalActions();
-        EXPECT_FALSE(main->isVisible()) << code;
-        EXPECT_FALSE(*opened) << code;
-    }
-    trayEvent(platform::WM_LBUTTONDBLCLK);
+    // A single click: nothing.
+    auto opened = whenPopup(main->trayMenu, [](QMenu* m) { m->close(); });
+    trayEvent(platform::TrayEvent::Clicked);
+    QApplication::processEvents();
+    cancelPendingModalActions();
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_FALSE(*opened);
+    trayEvent(platform::TrayEvent::DoubleClicked);
     EXPECT_TRUE(main->isVisible());
     EXPECT_EQ(cues(), 1);  // only the button's
     EXPECT_TRUE(popupOpensAndCloses());
@@ -77,31 +62,31 @@ TEST_F(Tray, MenuOpensAtThePointerAndTheCallReturnsWhenItHasClosed) {
     QCursor::setPos(200, 150);
     QPoint at;
     bool openDuringCall = false;
-    auto opened = whenPopup(main->mnupopup, [&](QMenu* m) {
+    auto opened = whenPopup(main->trayMenu, [&](QMenu* m) {
         at = m->pos();
         openDuringCall = m->isVisible();
         m->close();
     });
-    trayEvent(platform::WM_RBUTTONUP);
+    trayEvent(platform::TrayEvent::MenuRequested);
     EXPECT_TRUE(*opened);
     EXPECT_TRUE(openDuringCall);
-    EXPECT_FALSE(main->mnupopup->isVisible());
+    EXPECT_FALSE(main->trayMenu->isVisible());
     EXPECT_LE((at - QCursor::pos()).manhattanLength(), 2);
 }
 
 TEST_F(Tray, EventsWhileTheMenuIsOpenAreDropped) {
     main->hide();
     bool shownMeanwhile = true, nestedMenu = true;
-    auto opened = whenPopup(main->mnupopup, [&](QMenu* m) {
-        trayEvent(platform::WM_LBUTTONDBLCLK);
+    auto opened = whenPopup(main->trayMenu, [&](QMenu* m) {
+        trayEvent(platform::TrayEvent::DoubleClicked);
         shownMeanwhile = main->isVisible();
-        auto again = whenPopup(main->mnupopup, [](QMenu*) {});
-        trayEvent(platform::WM_RBUTTONUP);  // returns at once: dropped
+        auto again = whenPopup(main->trayMenu, [](QMenu*) {});
+        trayEvent(platform::TrayEvent::MenuRequested);  // returns at once: dropped
         nestedMenu = *again;
         cancelPendingModalActions();
         m->close();
     });
-    trayEvent(platform::WM_RBUTTONUP);
+    trayEvent(platform::TrayEvent::MenuRequested);
     ASSERT_TRUE(*opened);
     EXPECT_FALSE(shownMeanwhile);
     EXPECT_FALSE(nestedMenu);
@@ -109,7 +94,7 @@ TEST_F(Tray, EventsWhileTheMenuIsOpenAreDropped) {
     QApplication::processEvents();
     EXPECT_FALSE(main->isVisible());
     // And the next event is taken again.
-    trayEvent(platform::WM_LBUTTONDBLCLK);
+    trayEvent(platform::TrayEvent::DoubleClicked);
     EXPECT_TRUE(main->isVisible());
 }
 
@@ -117,15 +102,15 @@ TEST_F(Tray, EventsWhileAWindowOpenedFromTheMenuIsUpAreDroppedAndTheCallWaitsFor
     main->hide();
     bool shownMeanwhile = true, menuMeanwhile = true;
     QString windowTitle;
-    chooseFromPopup(main->mnupopup, main->pop_cmd_pass);
+    chooseFromPopup(main->trayMenu, main->trayPasswordItem);
     auto windowRan = whenModal([&](QWidget* window) {
         windowTitle = window->windowTitle();
-        trayEvent(platform::WM_LBUTTONDBLCLK);
+        trayEvent(platform::TrayEvent::DoubleClicked);
         shownMeanwhile = main->isVisible();
         menuMeanwhile = popupOpensAndCloses();
         window->close();
     });
-    trayEvent(platform::WM_RBUTTONUP);
+    trayEvent(platform::TrayEvent::MenuRequested);
     // The call came back only after the window had closed.
     EXPECT_TRUE(*windowRan);
     EXPECT_EQ(windowTitle, QStringLiteral("KTVR - Password"));
@@ -147,72 +132,73 @@ class PopupItems : public Tray, public ::testing::WithParamInterface<Item> {};
 TEST_P(PopupItems, EachItemGivesTheCueAndDoesItsWork) {
     const Item& item = GetParam();
     main->hide();
-    chooseFromPopup(main->mnupopup, (*main).*item.action);
+    chooseFromPopup(main->trayMenu, (*main).*item.action);
     QString opened;
     auto windowRan = whenModal([&](QWidget* window) {
         opened = window->windowTitle();
         window->close();
     });
-    trayEvent(platform::WM_RBUTTONUP);
+    trayEvent(platform::TrayEvent::MenuRequested);
     cancelPendingModalActions();
     EXPECT_EQ(cues(), 1);
     EXPECT_EQ(opened, QString::fromLatin1(item.window));
     EXPECT_EQ(main->isVisible(), item.mainShown);
-    EXPECT_EQ(main->Label3->text(), QString::fromLatin1(item.status));
+    EXPECT_EQ(main->statusLine->text(), QString::fromLatin1(item.status));
     (void)windowRan;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Each, PopupItems,
-    ::testing::Values(Item{"LockSystem", &app::MainWindow::pop_cmd_lock, "", true, "5"},
-                      Item{"Password", &app::MainWindow::pop_cmd_pass, "KTVR - Password", false, "Idle..."},
-                      Item{"Options", &app::MainWindow::pop_cmd_opts, "KTVR - Options", false, "Idle..."},
-                      Item{"Reports", &app::MainWindow::pop_cmd_rpts, "KTVR - Reports", false, "Idle..."},
-                      Item{"CheckForUpdate", &app::MainWindow::pop_cmd_up, "KTVR - Check For Update", false, "Idle..."},
-                      Item{"HelpFile", &app::MainWindow::pop_hlp_file, "", false, "Idle..."},
-                      Item{"About", &app::MainWindow::pop_hlp_abt, "About KTVR", false, "Idle..."},
-                      Item{"Maximize", &app::MainWindow::pop_max, "", true, "Idle..."},
-                      Item{"Exit", &app::MainWindow::pop_exit, "", true, "5"},
-                      Item{"Cancel", &app::MainWindow::pop_cancel, "", false, "Idle..."}),
+    ::testing::Values(Item{"LockSystem", &app::MainWindow::trayLockSystemItem, "", true, "5"},
+                      Item{"Password", &app::MainWindow::trayPasswordItem, "KTVR - Password", false, "Idle..."},
+                      Item{"Options", &app::MainWindow::trayOptionsItem, "KTVR - Options", false, "Idle..."},
+                      Item{"Reports", &app::MainWindow::trayReportsItem, "KTVR - Reports", false, "Idle..."},
+                      Item{"CheckForUpdate", &app::MainWindow::trayUpdateItem, "KTVR - Check For Update", false,
+                           "Idle..."},
+                      Item{"HelpFile", &app::MainWindow::trayHelpFileItem, "", false, "Idle..."},
+                      Item{"About", &app::MainWindow::trayAboutItem, "About KTVR", false, "Idle..."},
+                      Item{"Maximize", &app::MainWindow::trayRestoreItem, "", true, "Idle..."},
+                      Item{"Exit", &app::MainWindow::trayExitItem, "", true, "5"},
+                      Item{"Cancel", &app::MainWindow::trayCancelItem, "", false, "Idle..."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Tray, PopupLockAndExitStartTheirCountdowns) {
     main->hide();
-    chooseFromPopup(main->mnupopup, main->pop_cmd_lock);
-    trayEvent(platform::WM_RBUTTONUP);
-    EXPECT_TRUE(main->Timer1->isEnabled());
-    main->Command8->click();
-    chooseFromPopup(main->mnupopup, main->pop_exit);
-    trayEvent(platform::WM_RBUTTONUP);
-    EXPECT_TRUE(main->Timer2->isEnabled());
-    EXPECT_TRUE(main->Command9->isVisibleTo(main.get()));
+    chooseFromPopup(main->trayMenu, main->trayLockSystemItem);
+    trayEvent(platform::TrayEvent::MenuRequested);
+    EXPECT_TRUE(main->lockCountdownTimer->isEnabled());
+    main->cancelLockButton->click();
+    chooseFromPopup(main->trayMenu, main->trayExitItem);
+    trayEvent(platform::TrayEvent::MenuRequested);
+    EXPECT_TRUE(main->exitCountdownTimer->isEnabled());
+    EXPECT_TRUE(main->keepOpenButton->isVisibleTo(main.get()));
 }
 
 TEST_F(Tray, MinimizeToTrayAndMaximizeKeepTheWindowsState) {
     const QRect where = main->geometry();
-    main->Command11->click();
+    main->minimizeButton->click();
     EXPECT_FALSE(main->isVisible());
     EXPECT_EQ(cues(), 1);
-    EXPECT_NE(tray.calls.last().message, platform::NIM_DELETE);  // the icon stays
-    main->pop_max->trigger();
+    EXPECT_NE(tray.calls.last().change, FakeTray::Removed);  // the icon stays
+    main->trayRestoreItem->trigger();
     EXPECT_TRUE(main->isVisible());
     EXPECT_EQ(main->geometry(), where);
     EXPECT_EQ(cues(), 2);
 
     // Minimised with the title bar's button: shown again, still minimised.
     main->showMinimized();
-    main->Command11->click();
-    main->pop_max->trigger();
+    main->minimizeButton->click();
+    main->trayRestoreItem->trigger();
     EXPECT_TRUE(main->isVisible());
     EXPECT_TRUE(main->isMinimized());
-    trayEvent(platform::WM_LBUTTONDBLCLK);  // visible already: no change
+    trayEvent(platform::TrayEvent::DoubleClicked);  // visible already: no change
     EXPECT_TRUE(main->isMinimized());
 }
 
 TEST_F(Tray, PointerMovesOverTheWindowAreNoTrayEvents) {
     main->hide();
     for (int x : {515, 517}) {
-        auto opened = whenPopup(main->mnupopup, [](QMenu* m) { m->close(); });
+        auto opened = whenPopup(main->trayMenu, [](QMenu* m) { m->close(); });
         for (QWidget* target : {static_cast<QWidget*>(main.get()), main->centralWidget()}) {
             QMouseEvent move(QEvent::MouseMove, QPointF(x, 10), QPointF(x, 10), Qt::NoButton, Qt::NoButton,
                              Qt::NoModifier);
@@ -229,31 +215,31 @@ TEST_F(Tray, NothingOfTheTrayActsWhileLocked) {
     main->hide();
     desktop.hidden = true;  // the lock screen holds the desktop
     EXPECT_FALSE(popupOpensAndCloses());
-    trayEvent(platform::WM_LBUTTONDBLCLK);
-    main->pop_max->trigger();  // chosen in a menu the desktop draws
-    main->pop_exit->trigger();
+    trayEvent(platform::TrayEvent::DoubleClicked);
+    main->trayRestoreItem->trigger();  // chosen in a menu the desktop draws
+    main->trayExitItem->trigger();
     EXPECT_FALSE(main->isVisible());
-    EXPECT_FALSE(main->Timer2->isEnabled());
+    EXPECT_FALSE(main->exitCountdownTimer->isEnabled());
     desktop.hidden = false;
-    trayEvent(platform::WM_LBUTTONDBLCLK);
+    trayEvent(platform::TrayEvent::DoubleClicked);
     EXPECT_TRUE(main->isVisible());
 }
 
 TEST_F(Tray, MenuDrawnByTheDesktopKeepsTheBusyFlag) {
     // A StatusNotifierItem host draws this same menu and triggers its items.
-    EXPECT_EQ(tray.hostMenu, main->mnupopup);
+    EXPECT_EQ(tray.hostMenu, main->trayMenu);
     main->hide();
     bool shownMeanwhile = true;
     auto windowRan = whenModal([&](QWidget* window) {
-        trayEvent(platform::WM_LBUTTONDBLCLK);
-        main->pop_max->trigger();  // a second item chosen meanwhile
+        trayEvent(platform::TrayEvent::DoubleClicked);
+        main->trayRestoreItem->trigger();  // a second item chosen meanwhile
         shownMeanwhile = main->isVisible();
         window->close();
     });
-    main->pop_cmd_opts->trigger();
+    main->trayOptionsItem->trigger();
     EXPECT_TRUE(*windowRan);
     EXPECT_FALSE(shownMeanwhile);
-    main->pop_max->trigger();
+    main->trayRestoreItem->trigger();
     EXPECT_TRUE(main->isVisible());
 }
 

@@ -99,14 +99,16 @@ public:
 
 class FakeTray : public platform::TrayService {
 public:
+    enum Change { Added, Removed };
     struct Call {
-        int message;
-        platform::NotifyIconData data;
+        Change change;
+        platform::TrayIcon icon;
     };
-    bool notifyIcon(int message, const platform::NotifyIconData& data) override {
-        calls.append({message, data});
+    bool addIcon(const platform::TrayIcon& icon) override {
+        calls.append({Added, icon});
         return true;
     }
+    void removeIcon(const platform::TrayIcon& icon) override { calls.append({Removed, icon}); }
     QList<Call> calls;
 };
 

@@ -1,8 +1,10 @@
 #pragma once
-// The main window loaded over a stored password ("tulip") and a lock
-// countdown of 30 seconds: the start of the tests that lock and unlock.
+// The main window loaded over a settings file (unless told, a lock countdown
+// of 30 seconds) and a stored password ("tulip"): the start of the tests of
+// the program's main window. What the start-up played is forgotten.
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -17,12 +19,15 @@ namespace testing_support {
 
 class LoadedMainFixture : public AppFixture {
 protected:
+    explicit LoadedMainFixture(QString settingsFile = QStringLiteral("[KTVR]\nXtimepass=30\n"))
+        : settingsFile_(std::move(settingsFile)) {}
     void SetUp() override {
         AppFixture::SetUp();
+        writeSettings(settingsFile_);
         settings::StorePassword(QStringLiteral("tulip"));
-        settings::WriteSetting(settings::Xtimepass, QStringLiteral("30"));
         main = std::make_unique<app::MainWindow>();
-        main->Form_Load();
+        main->load();
+        sound.played.clear();
     }
     void TearDown() override {
         main.reset();
@@ -47,6 +52,9 @@ protected:
     }
 
     std::unique_ptr<app::MainWindow> main;
+
+private:
+    QString settingsFile_;
 };
 
 }  // namespace testing_support

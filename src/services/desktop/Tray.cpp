@@ -10,8 +10,6 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 
-#include "services/settings/AnsiCodePage.h"
-
 namespace platform {
 namespace {
 
@@ -32,31 +30,19 @@ bool desktopDrawsTrayMenus() {
 
 class QtTray final : public TrayService, public QObject {
 public:
-    bool notifyIcon(int message, const NotifyIconData& data) override {
-        const Key key{data.hWnd, data.uID};
-        if (message == NIM_DELETE) {
-            delete icons_.take(key);
-            return true;
-        }
-        QSystemTrayIcon*& icon = icons_[key];
-        if (!icon) {
-            if (message != NIM_ADD) {
-                icons_.remove(key);
-                return false;
-            }
-            icon = newIcon();
-        }
-        if (data.uFlags & NIF_ICON) icon->setIcon(data.hIcon);
-        if (data.uFlags & NIF_TIP) {
-            const auto end = std::find(data.szTip.begin(), data.szTip.end(), '\0');
-            icon->setToolTip(fromAnsi(QByteArray(data.szTip.data(), int(end - data.szTip.begin()))));
-        }
+    bool addIcon(const TrayIcon& data) override {
+        QSystemTrayIcon*& icon = icons_[Key{data.window, data.number}];
+        if (!icon) icon = newIcon();
+        icon->setIcon(data.picture);
+        icon->setToolTip(data.tip);
         // Shown even with no tray running yet: Qt docks the icon when a tray
         // appears (at a login, often after the program) and again whenever
         // the tray is restarted.
         icon->show();
         return true;
     }
+
+    void removeIcon(const TrayIcon& data) override { delete icons_.take(Key{data.window, data.number}); }
 
     void setHostMenu(QMenu* menu) override {
         hostMenu = menu;
@@ -74,7 +60,7 @@ protected:
             return false;
         if (!watched->inherits("QSystemTrayIconSys")) return false;
         if (static_cast<QMouseEvent*>(event)->button() != Qt::RightButton) return false;
-        if (type == QEvent::MouseButtonRelease) deliverLater(WM_RBUTTONUP);
+        if (type == QEvent::MouseButtonRelease) deliverLater(TrayEvent::MenuRequested);
         return true;
     }
 
@@ -92,14 +78,14 @@ private:
         if (hostMenu) icon->setContextMenu(hostMenu);
         QObject::connect(icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
             switch (why) {
-                case QSystemTrayIcon::DoubleClick: deliverLater(WM_LBUTTONDBLCLK); break;
+                case QSystemTrayIcon::DoubleClick: deliverLater(TrayEvent::DoubleClicked); break;
                 // Only a desktop that draws the menu asks for it this way.
-                case QSystemTrayIcon::Context: deliverLater(WM_RBUTTONUP); break;
+                case QSystemTrayIcon::Context: deliverLater(TrayEvent::MenuRequested); break;
                 // A classic tray reports a left press; a D-Bus desktop its
                 // one activation gesture (a left click), which has no double
                 // click: it brings the window back there.
                 case QSystemTrayIcon::Trigger:
-                    deliverLater(desktopDrawsTrayMenus() ? WM_LBUTTONDBLCLK : WM_LBUTTONUP);
+                    deliverLater(desktopDrawsTrayMenus() ? TrayEvent::DoubleClicked : TrayEvent::Clicked);
                     break;
                 default: break;
             }
@@ -109,11 +95,11 @@ private:
 
     // Events reach the program after the tray's own event has been handled:
     // the popup menu then opens with no mouse button held on the icon.
-    void deliverLater(int code) {
+    void deliverLater(TrayEvent event) {
         QMetaObject::invokeMethod(
             this,
-            [this, code] {
-                if (onEvent) onEvent(code);
+            [this, event] {
+                if (onEvent) onEvent(event);
             },
             Qt::QueuedConnection);
     }

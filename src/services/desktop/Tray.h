@@ -1,44 +1,43 @@
 #pragma once
-// The notification-area icon, driven by one record as the main window fills it.
+// The notification-area icon: the program's one icon, shown and removed by
+// the main window, and what the user does to it.
 #include <QIcon>
 #include <QString>
-#include <array>
 #include <functional>
 
 class QMenu;
 
 namespace platform {
 
-enum NotifyMessage : int { NIM_ADD = 0, NIM_MODIFY = 1, NIM_DELETE = 2 };
-enum NotifyFlags : quint32 { NIF_MESSAGE = 1, NIF_ICON = 2, NIF_TIP = 4 };
-// Mouse events of the icon, as they reach the main window.
-enum TrayEvent : int { WM_MOUSEMOVE = 512, WM_LBUTTONUP = 514, WM_LBUTTONDBLCLK = 515, WM_RBUTTONUP = 517 };
-
-struct NotifyIconData {
-    quint32 cbSize = 0;
-    quintptr hWnd = 0;  // the window that receives the icon's events
-    quint32 uID = 0;
-    quint32 uFlags = 0;
-    quint32 uCallbackMessage = 0;
-    QIcon hIcon;
-    std::array<char, 64> szTip{};  // 8-bit text, ended by a NUL
+// What the user did to the icon, as it reaches the main window.
+enum class TrayEvent {
+    Clicked,        // a single click of the left button
+    DoubleClicked,  // a double click, or a desktop's one activation gesture
+    MenuRequested,  // the right button released over the icon
 };
 
-// The record's size as the tray protocol counts it.
-inline constexpr quint32 kNotifyIconDataSize = 88;
+// An icon of the program, known by the window it belongs to and its number.
+struct TrayIcon {
+    quintptr window = 0;
+    quint32 number = 0;
+    QIcon picture;
+    QString tip;
+};
 
 class TrayService {
 public:
     virtual ~TrayService() = default;
-    // Adds, changes or removes the icon named by hWnd and uID. False when no
-    // notification area took it; the program runs on without an icon then.
-    virtual bool notifyIcon(int message, const NotifyIconData& data) = 0;
+    // Shows the icon, or changes the one of the same window and number. False
+    // when no notification area took it; the program runs on without one then.
+    virtual bool addIcon(const TrayIcon& icon) = 0;
+    // Removes the icon of that window and number, if there is one.
+    virtual void removeIcon(const TrayIcon& icon) = 0;
     // The icon's popup menu, for trays that draw the menu themselves (a
-    // StatusNotifierItem host); elsewhere the program opens it on a right
-    // click (WM_RBUTTONUP).
+    // StatusNotifierItem host); elsewhere the program opens it on
+    // TrayEvent::MenuRequested.
     virtual void setHostMenu(QMenu* menu) { hostMenu = menu; }
-    // Where the icon's mouse events go (one of TrayEvent).
-    std::function<void(int)> onEvent;
+    // Where the icon's events go.
+    std::function<void(TrayEvent)> onEvent;
     QMenu* hostMenu = nullptr;
 };
 

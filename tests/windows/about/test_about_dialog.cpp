@@ -36,7 +36,7 @@ protected:
         AppFixture::SetUp();
         writeSettings(QStringLiteral("[KTVR]\nXchk3=True\n"));
         main = std::make_unique<app::MainWindow>();
-        main->Form_Load();
+        main->load();
         sound.played.clear();
     }
     void TearDown() override {
@@ -51,7 +51,7 @@ protected:
             auto* box = qobject_cast<AboutDialog*>(modal);
             ASSERT_NE(box, nullptr);
             EXPECT_EQ(box->parentWidget(), main.get());
-            status = main->Label3->text();
+            status = main->statusLine->text();
             inside(box);
         });
         open();
@@ -73,8 +73,8 @@ TEST_F(About, EveryWayOfClosingLeavesIdleButOnlyTheButtonGivesTheCue) {
         {"Escape", [](AboutDialog* b) { QTest::keyClick(b, Qt::Key_Escape); }, 1},
         {"CloseBox", [](AboutDialog* b) { b->close(); }, 0},
     };
-    const std::function<void()> opens[] = {[&] { main->Command5->click(); }, [&] { main->hlp_abt->trigger(); },
-                                           [&] { main->pop_hlp_abt->trigger(); }};
+    const std::function<void()> opens[] = {[&] { main->aboutButton->click(); }, [&] { main->aboutAction->trigger(); },
+                                           [&] { main->trayAboutItem->trigger(); }};
     for (const auto& open : opens)
         for (const Way& way : ways) {
             sound.played.clear();
@@ -87,7 +87,7 @@ TEST_F(About, EveryWayOfClosingLeavesIdleButOnlyTheButtonGivesTheCue) {
             EXPECT_EQ(during, QStringLiteral("Launching 'About' Screen...")) << way.name;
             EXPECT_TRUE(closed) << way.name;
             EXPECT_EQ(sound.played.size(), way.cues) << way.name;
-            EXPECT_EQ(main->Label3->text(), QStringLiteral("Idle...")) << way.name;
+            EXPECT_EQ(main->statusLine->text(), QStringLiteral("Idle...")) << way.name;
         }
 }
 

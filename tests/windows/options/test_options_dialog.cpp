@@ -64,7 +64,7 @@ protected:
     }
     app::MainWindow& load() {
         main = std::make_unique<app::MainWindow>();
-        main->Form_Load();
+        main->load();
         return *main;
     }
     OptionsDialog& state() { return options::OptionsWindow(); }
@@ -126,7 +126,7 @@ class OptionsSave : public OptionsWindow, public ::testing::WithParamInterface<S
 TEST_P(OptionsSave, WritesTheOptionsClosesAndStartsOverHidden) {
     const SaveCase& c = GetParam();
     load();
-    main->Label3->setText(QStringLiteral("something else"));
+    main->statusLine->setText(QStringLiteral("something else"));
     QPointer<OptionsDialog> saved;
     auto ran = whileOpen([&](OptionsDialog& w) {
         saved = &w;
@@ -135,7 +135,7 @@ TEST_P(OptionsSave, WritesTheOptionsClosesAndStartsOverHidden) {
         w.Command4->click();
         EXPECT_FALSE(w.isVisible());
     });
-    main->Command6->click();
+    main->optionsButton->click();
     ASSERT_TRUE(*ran);
 
     using namespace settings;
@@ -143,7 +143,7 @@ TEST_P(OptionsSave, WritesTheOptionsClosesAndStartsOverHidden) {
     EXPECT_EQ(setting(Xchk2), FlagText(c.checks.c2));
     EXPECT_EQ(setting(Xchk3), FlagText(c.checks.c3));
     EXPECT_EQ(setting(Xtimepass), QString::fromLatin1(c.seconds));
-    EXPECT_EQ(main->Label3->text(), QStringLiteral("Idle..."));
+    EXPECT_EQ(main->statusLine->text(), QStringLiteral("Idle..."));
     EXPECT_EQ(QFile::exists(autostartEntry()), c.checks.c2);
 
     EXPECT_TRUE(saved.isNull());  // the window that was shown is gone
@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, OptionsSave,
 TEST_F(OptionsWindow, SaveOfAnEmptySettingsFileWritesFalseThreeTimesAndEmptySeconds) {
     load();
     whileOpen([](OptionsDialog& w) { w.Command4->click(); });
-    main->file_opts->trigger();
+    main->optionsAction->trigger();
     EXPECT_EQ(readFile(settingsPath()), QByteArray("[KTVR]\nXchk1=False\nXchk2=False\nXchk3=False\nXtimepass=\n"));
 }
 
@@ -204,12 +204,12 @@ TEST_F(OptionsWindow, SaveEntersTheProgramAfterTheFlagAndTakesItOutBeforeIt) {
         w.Check2->setChecked(true);
         w.Command4->click();
     });
-    main->Command6->click();
+    main->optionsButton->click();
     whileOpen([](OptionsDialog& w) {
         w.Check2->setChecked(false);
         w.Command4->click();
     });
-    main->Command6->click();
+    main->optionsButton->click();
     // One search for each creation: at start-up and after each Save.
     EXPECT_EQ(list.calls, (QStringList{"locate", "add " + program + " with Xchk2=True", "locate",
                                        "remove " + program + " with Xchk2=True", "locate"}));
@@ -227,7 +227,7 @@ TEST_F(OptionsWindow, StartUpListThatCannotBeChangedIsToldAndTheFlagSaysWhatItHo
         w.Check2->setChecked(true);
         w.Command4->click();
     });
-    main->Command6->click();
+    main->optionsButton->click();
     EXPECT_EQ(setting(settings::Xchk2), QStringLiteral("False"));  // not entered after all
     EXPECT_FALSE(options::OptionsWindow().Check2->isChecked());
 
@@ -237,7 +237,7 @@ TEST_F(OptionsWindow, StartUpListThatCannotBeChangedIsToldAndTheFlagSaysWhatItHo
         w.Check2->setChecked(false);
         w.Command4->click();
     });
-    main->Command6->click();
+    main->optionsButton->click();
     EXPECT_EQ(setting(settings::Xchk2), QStringLiteral("True"));  // still entered
     EXPECT_EQ(boxes.prompts(),
               (QStringList{QStringLiteral("KTVR could not add itself to the programs that start when you log in."),
@@ -254,7 +254,7 @@ TEST_F(OptionsWindow, SecondsWithAPastedLineBreakAreSavedWithoutIt) {
         w.Text1->setText(QStringLiteral("45\n"));
         w.Command4->click();
     });
-    main->Command6->click();
+    main->optionsButton->click();
     EXPECT_EQ(setting(settings::Xtimepass), QStringLiteral("45"));
     EXPECT_TRUE(boxes.shown.isEmpty());
 }
@@ -263,7 +263,7 @@ TEST_F(OptionsWindow, FailedSettingsWriteIsTold) {
     load();
     platform::setProgramFolder(folder.filePath(QStringLiteral("gone")));
     whileOpen([](OptionsDialog& w) { w.Command4->click(); });
-    main->Command6->click();
+    main->optionsButton->click();
     EXPECT_EQ(boxes.prompts(), QStringList{QStringLiteral("KTVR could not save the options to its settings file.")});
     platform::setProgramFolder(folder.path());
 }
@@ -281,7 +281,7 @@ TEST_F(OptionsWindow, AutostartEntryAppearsAndGoesLeavingOtherEntriesAlone) {
         w.Check2->setChecked(true);
         w.Command4->click();
     });
-    main->Command6->click();
+    main->optionsButton->click();
     const QByteArray entry = readFile(autostartEntry());
     EXPECT_TRUE(entry.contains("\nExec=\"" + QFile::encodeName(folder.filePath("ktvr")) + "\"\n")) << entry.constData();
     EXPECT_TRUE(entry.startsWith("[Desktop Entry]\n"));
@@ -290,7 +290,7 @@ TEST_F(OptionsWindow, AutostartEntryAppearsAndGoesLeavingOtherEntriesAlone) {
         w.Check2->setChecked(false);
         w.Command4->click();
     });
-    main->Command6->click();
+    main->optionsButton->click();
     EXPECT_FALSE(QFile::exists(autostartEntry()));
     EXPECT_EQ(readFile(other), QByteArray("[Desktop Entry]\nType=Application\nExec=other\n"));
 }
@@ -312,7 +312,7 @@ TEST_F(OptionsWindow, SelectAllAndDeselectAllChangeTheChecksOnlyWithTheCueAsItWa
         w.Command2->click();
         sounds << sound.played.size();
     });
-    main->Command6->click();
+    main->optionsButton->click();
     EXPECT_EQ(sounds, (QList<int>{0, 0, 1, 1}));
     EXPECT_EQ(readFile(settingsPath()), file);
     EXPECT_EQ(checksOf(state()), (Checks{false, true, false}));  // created again from the file
@@ -327,7 +327,7 @@ TEST_F(OptionsWindow, SoundCueReadsTheWindowUntilItClosesThenTheFileAgain) {
     EXPECT_EQ(sound.played.size(), 1);
 
     whileOpen([](OptionsDialog& w) { w.Command1->click(); });
-    main->Command6->click();  // the cue of the command itself
+    main->optionsButton->click();  // the cue of the command itself
     EXPECT_EQ(sound.played.size(), 2);
     EXPECT_FALSE(options::OptionsWindowExists());
 
@@ -368,7 +368,7 @@ TEST_P(OptionsClose, SetsIdleDropsUnsavedChangesAndGivesNoCue) {
     writeSettings(QStringLiteral("[KTVR]\nXchk2=True\nXchk3=True\nXtimepass=7\n"));
     load();
     const QByteArray file = readFile(settingsPath());
-    main->Label3->setText(QStringLiteral("something else"));
+    main->statusLine->setText(QStringLiteral("something else"));
     QPointer<OptionsDialog> shown;
     auto ran = whenModal([&](QWidget* modal) {
         shown = qobject_cast<OptionsDialog*>(modal);
@@ -377,10 +377,10 @@ TEST_P(OptionsClose, SetsIdleDropsUnsavedChangesAndGivesNoCue) {
         shown->Text1->setText(QStringLiteral("99"));
         GetParam().close(*shown);
     });
-    main->Command6->click();
+    main->optionsButton->click();
     ASSERT_TRUE(*ran);
     EXPECT_TRUE(shown.isNull());
-    EXPECT_EQ(main->Label3->text(), QStringLiteral("Idle..."));
+    EXPECT_EQ(main->statusLine->text(), QStringLiteral("Idle..."));
     EXPECT_EQ(sound.played.size(), 1);  // the opening command's cue only
     EXPECT_EQ(readFile(settingsPath()), file);
     EXPECT_EQ(checksOf(state()), (Checks{false, true, true}));
@@ -403,51 +403,8 @@ TEST_F(OptionsWindow, EnterInTheSecondsBoxPressesNoButton) {
         stillOpen = w.isVisible();
         EXPECT_EQ(checksOf(w), (Checks{false, true, false}));
     });
-    main->Command6->click();
+    main->optionsButton->click();
     EXPECT_TRUE(stillOpen);
 }
-
-struct OpenCase {
-    const char* name;
-    std::function<void(app::MainWindow&)> open;
-};
-void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
-
-class OptionsOpening : public OptionsWindow, public ::testing::WithParamInterface<OpenCase> {};
-
-TEST_P(OptionsOpening, GivesTheCueThenShowsTheWindowThatHoldsTheState) {
-    writeSettings(QStringLiteral("[KTVR]\nXchk3=True\n"));
-    load();
-    main->Label3->setText(QStringLiteral("Idle..."));
-    OptionsDialog* held = &state();
-    held->Check1->setChecked(true);  // unsaved, and still there when shown
-    int soundsBefore = -1;
-    QList<QWidget*> focusOrder, expectedOrder;
-    auto ran = whenModal([&](QWidget* modal) {
-        auto* w = qobject_cast<OptionsDialog*>(modal);
-        ASSERT_EQ(w, held);
-        soundsBefore = sound.played.size();
-        EXPECT_EQ(w->windowTitle(), QStringLiteral("KTVR - Options"));
-        EXPECT_EQ(w->parentWidget(), main.get());
-        EXPECT_TRUE(w->Check1->isChecked());
-        EXPECT_EQ(w->focusWidget(), w->Command1);
-        for (QWidget* at = w->Command1; focusOrder.size() < 9; at = at->nextInFocusChain())
-            if (at->focusPolicy() & Qt::TabFocus) focusOrder << at;
-        expectedOrder = {w->Command1, w->Check1, w->Check2, w->Command2, w->Command3,
-                         w->Command4, w->Check3, w->Text1,  w->Command1};
-        w->Command1->click();
-    });
-    GetParam().open(*main);
-    ASSERT_TRUE(*ran);
-    EXPECT_EQ(soundsBefore, 1);
-    EXPECT_EQ(focusOrder, expectedOrder);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, OptionsOpening,
-                         ::testing::Values(OpenCase{"OptionsButton", [](app::MainWindow& f) { f.Command6->click(); }},
-                                           OpenCase{"FileMenu", [](app::MainWindow& f) { f.file_opts->trigger(); }},
-                                           OpenCase{"TrayPopup",
-                                                    [](app::MainWindow& f) { f.pop_cmd_opts->trigger(); }}),
-                         [](const ::testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

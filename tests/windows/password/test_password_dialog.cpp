@@ -40,7 +40,7 @@ protected:
         AppFixture::SetUp();
         settings::StorePassword(QStringLiteral("tulip"));
         main = std::make_unique<app::MainWindow>();
-        main->Form_Load();
+        main->load();
     }
     void TearDown() override {
         window.reset();
@@ -341,7 +341,7 @@ class PasswordOpening : public PasswordWindow, public ::testing::WithParamInterf
 
 TEST_P(PasswordOpening, GivesTheCueThenShowsAnEmptyWindowModally) {
     soundEffects(true);
-    main->Label3->setText(QStringLiteral("Idle..."));
+    main->statusLine->setText(QStringLiteral("Idle..."));
     int soundsBefore = -1;
     QList<QWidget*> focusOrder, expectedOrder;
     auto ran = whenModal([&](QWidget* modal) {
@@ -363,15 +363,15 @@ TEST_P(PasswordOpening, GivesTheCueThenShowsAnEmptyWindowModally) {
     GetParam().open(*main);
     ASSERT_TRUE(*ran);
     EXPECT_EQ(soundsBefore, 1);
-    EXPECT_EQ(main->Label3->text(), QStringLiteral("Idle..."));
+    EXPECT_EQ(main->statusLine->text(), QStringLiteral("Idle..."));
     EXPECT_EQ(focusOrder, expectedOrder);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PasswordOpening,
-    ::testing::Values(OpenCase{"PasswordButton", [](app::MainWindow& f) { f.Command3->click(); }},
-                      OpenCase{"CommandsMenu", [](app::MainWindow& f) { f.cmd_password->trigger(); }},
-                      OpenCase{"TrayPopup", [](app::MainWindow& f) { f.pop_cmd_pass->trigger(); }}),
+    ::testing::Values(OpenCase{"PasswordButton", [](app::MainWindow& f) { f.passwordButton->click(); }},
+                      OpenCase{"CommandsMenu", [](app::MainWindow& f) { f.passwordAction->trigger(); }},
+                      OpenCase{"TrayPopup", [](app::MainWindow& f) { f.trayPasswordItem->trigger(); }}),
     [](const ::testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PasswordWindow, NewPasswordUnlocksTheNextLockAndIsTheOldOneNextTime) {
@@ -384,7 +384,7 @@ TEST_F(PasswordWindow, NewPasswordUnlocksTheNextLockAndIsTheOldOneNextTime) {
         w->Text3->setText(QStringLiteral("rose"));
         w->Command2->click();
     });
-    main->Command3->click();
+    main->passwordButton->click();
     ASSERT_TRUE(*changed);
 
     lock::LockScreen screen(main.get());

@@ -265,7 +265,7 @@ TEST_F(Reports, AReportThatCannotBeWrittenIsToldAndNotOpened) {
 TEST_F(Reports, CloseAndGenerateGiveTheCueTheBoxesNever) {
     writeSettings(QStringLiteral("[KTVR]\nXchk3=True\n"));
     app::MainWindow main;  // its start-up sets the options state: Sound Effects on
-    main.Form_Load();
+    main.load();
     sound.played.clear();
     window->show();
     window->Check2->click();
@@ -280,9 +280,10 @@ TEST_F(Reports, CloseAndGenerateGiveTheCueTheBoxesNever) {
 
 TEST_F(Reports, OpeningCommandsShowAFreshWindowOverTheMainWindow) {
     auto main = std::make_unique<app::MainWindow>();
-    main->Form_Load();
-    const std::function<void()> commands[] = {[&] { main->Command4->click(); }, [&] { main->cmd_reports->trigger(); },
-                                              [&] { main->pop_cmd_rpts->trigger(); }};
+    main->load();
+    const std::function<void()> commands[] = {[&] { main->reportsButton->click(); },
+                                              [&] { main->reportsAction->trigger(); },
+                                              [&] { main->trayReportsItem->trigger(); }};
     for (const auto& open : commands) {
         bool fresh = false;
         auto ran = whenModal([&](QWidget* modal) {
@@ -298,7 +299,7 @@ TEST_F(Reports, OpeningCommandsShowAFreshWindowOverTheMainWindow) {
         open();
         EXPECT_TRUE(*ran);
         EXPECT_TRUE(fresh);
-        EXPECT_EQ(main->Label3->text(), QStringLiteral("Idle..."));
+        EXPECT_EQ(main->statusLine->text(), QStringLiteral("Idle..."));
     }
 }
 

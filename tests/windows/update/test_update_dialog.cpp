@@ -140,7 +140,7 @@ protected:
         ASSERT_TRUE(server.listening);
         platform::setUrlFetch(&site);
         main = std::make_unique<app::MainWindow>();
-        main->Form_Load();
+        main->load();
     }
     void TearDown() override {
         window.reset();
@@ -515,53 +515,5 @@ TEST_F(UpdateWindow, NoCueWithSoundEffectsOff) {
     window->Command1->click();
     EXPECT_TRUE(sound.played.isEmpty());
 }
-
-// The opening commands of the main window.
-struct OpenCase {
-    const char* name;
-    std::function<void(app::MainWindow&)> open;
-};
-void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
-
-class UpdateOpening : public UpdateWindow, public ::testing::WithParamInterface<OpenCase> {};
-
-TEST_P(UpdateOpening, GivesTheCueThenShowsAFreshWindowModally) {
-    soundEffects(true);
-    const QString status = QStringLiteral("status before");
-    main->Label3->setText(status);
-    int soundsBefore = -1;
-    QPointer<UpdateDialog> shown;
-    auto ran = whenModal([&](QWidget* modal) {
-        auto* w = qobject_cast<UpdateDialog*>(modal);
-        ASSERT_NE(w, nullptr);
-        soundsBefore = int(sound.played.size());
-        EXPECT_EQ(w->windowTitle(), QStringLiteral("KTVR - Check For Update"));
-        EXPECT_EQ(w->parentWidget(), main.get());
-        EXPECT_TRUE(w->isModal());
-        shown = w;
-        EXPECT_EQ(w->Label3->text(), QStringLiteral("1.1"));
-        EXPECT_EQ(w->Label4->text(), QStringLiteral("Currently Availabe Version:"));
-        EXPECT_TRUE(w->Label5->text().isEmpty() && w->Label6->text().isEmpty() && w->Label7->text().isEmpty());
-        EXPECT_FALSE(w->ProgressBar1->isVisible());
-        EXPECT_FALSE(w->Command3->isVisible());
-        EXPECT_FALSE(w->Timer1->isEnabled());
-        EXPECT_TRUE(w->Timer2->isEnabled());
-        EXPECT_EQ(main->Label3->text(), status);
-        w->close();
-    });
-    GetParam().open(*main);
-    ASSERT_TRUE(*ran);
-    EXPECT_TRUE(shown.isNull());  // gone once closed
-    EXPECT_EQ(soundsBefore, 1);
-    EXPECT_EQ(sound.played.size(), 1);
-    EXPECT_EQ(main->Label3->text(), status);
-    EXPECT_TRUE(server.requests.isEmpty());
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, UpdateOpening,
-                         ::testing::Values(OpenCase{"UpdateButton", [](app::MainWindow& f) { f.Command7->click(); }},
-                                           OpenCase{"HelpMenu", [](app::MainWindow& f) { f.help_update->trigger(); }},
-                                           OpenCase{"TrayPopup", [](app::MainWindow& f) { f.pop_cmd_up->trigger(); }}),
-                         [](const ::testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
