@@ -99,7 +99,9 @@ TEST_P(Opening, GivesTheCueThenShowsItsWindowModallyOverTheMainWindow) {
     EXPECT_EQ(sound.played.size(), 1);
     EXPECT_EQ(statusInside, window.statusInside ? QString::fromLatin1(window.statusInside) : status);
     EXPECT_EQ(main->statusLine->text(), window.statusAfter ? QString::fromLatin1(window.statusAfter) : status);
-    if (window.fresh) EXPECT_TRUE(shown.isNull());
+    if (window.fresh) {
+        EXPECT_TRUE(shown.isNull());
+    }
     EXPECT_EQ(fetch.fetches, 0);
 }
 
