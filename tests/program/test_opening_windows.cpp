@@ -114,8 +114,8 @@ QList<QWidget*> tabOrder(QWidget* first, int count) {
 }
 
 const Window kWindows[] = {
-    {"Password", &app::MainWindow::passwordButton, &app::MainWindow::passwordAction,
-     &app::MainWindow::trayPasswordItem, "KTVR - Password", true, nullptr, nullptr, nullptr,
+    {"Password", &app::MainWindow::passwordButton, &app::MainWindow::passwordAction, &app::MainWindow::trayPasswordItem,
+     "KTVR - Password", true, nullptr, nullptr, nullptr,
      [](QWidget* modal, app::MainWindow&) {
          auto* w = qobject_cast<password::PasswordDialog*>(modal);
          ASSERT_NE(w, nullptr);
@@ -134,9 +134,9 @@ const Window kWindows[] = {
          ASSERT_EQ(w, &options::OptionsWindow());
          EXPECT_TRUE(w->Check1->isChecked());
          EXPECT_EQ(w->focusWidget(), w->Command1);
-         EXPECT_EQ(tabOrder(w->Command1, 9), (QList<QWidget*>{w->Command1, w->Check1, w->Check2, w->Command2,
-                                                              w->Command3, w->Command4, w->Check3, w->Text1,
-                                                              w->Command1}));
+         EXPECT_EQ(tabOrder(w->Command1, 9),
+                   (QList<QWidget*>{w->Command1, w->Check1, w->Check2, w->Command2, w->Command3, w->Command4, w->Check3,
+                                    w->Text1, w->Command1}));
          w->Command1->click();
      }},
     {"Reports", &app::MainWindow::reportsButton, &app::MainWindow::reportsAction, &app::MainWindow::trayReportsItem,

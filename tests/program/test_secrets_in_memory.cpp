@@ -30,21 +30,13 @@ using namespace testing_support;
 
 namespace {
 
-// Whether any writable mapping of this process holds `text` as UTF-8. The
-// pattern is kept with its first byte inverted, so that it never finds
-// itself.
-bool memoryHoldsAs(const QString& text, bool utf16) {
-    // The text is never put together here: its first character is kept apart
-    // from the rest, so that the search cannot find its own pattern.
-    const char first = text.at(0).toLatin1();
-    const QString tail = text.mid(1);
-    QByteArray rest =
-        utf16 ? QByteArray(1, '\0') + QByteArray(reinterpret_cast<const char*>(tail.utf16()), tail.size() * 2)
-              : tail.toUtf8();
-    static char chunk[1 << 16];  // left out of the search, emptied afterwards
-    const auto ownStart = reinterpret_cast<unsigned long>(chunk);
-    const unsigned long ownEnd = ownStart + sizeof chunk;
-    const qsizetype length = rest.size() + 1;
+// Reads every writable mapping of this process in chunks of `buffer`'s size,
+// each chunk starting `overlap` bytes before the previous one ended so that
+// nothing `overlap` bytes long is cut in two, and hands each to `look` with
+// the address it was read from, until `look` returns true. The buffer is
+// emptied afterwards, so what it held is not found by the next search.
+template <typename Look>
+bool searchWritableMemory(std::vector<unsigned char>& buffer, size_t overlap, Look look) {
     FILE* maps = std::fopen("/proc/self/maps", "r");
     const int mem = ::open("/proc/self/mem", O_RDONLY);
     bool found = false;
@@ -55,23 +47,41 @@ bool memoryHoldsAs(const QString& text, bool utf16) {
         if (std::sscanf(line, "%lx-%lx %4s", &start, &end, perms) != 3) continue;
         if (perms[0] != 'r' || perms[1] != 'w' || std::strstr(line, "[vvar]")) continue;
         for (unsigned long at = start; at < end && !found;) {
-            const size_t want = std::min<size_t>(sizeof chunk, end - at);
-            const ssize_t got = ::pread(mem, chunk, want, off_t(at));
+            const size_t want = std::min<size_t>(buffer.size(), end - at);
+            const ssize_t got = ::pread(mem, buffer.data(), want, off_t(at));
             if (got <= 0) break;
-            for (ssize_t i = 0; i + length <= got; ++i)
-                if (chunk[i] == first && (at + i < ownStart || at + i >= ownEnd) &&
-                    std::memcmp(&chunk[i + 1], rest.constData(), size_t(rest.size())) == 0) {
-                    found = true;
-                    break;
-                }
-            // Overlap, so a text across two chunks is seen.
-            at += size_t(got) > size_t(length) ? size_t(got) - size_t(length) + 1 : size_t(got);
+            const size_t n = size_t(got);
+            found = look(buffer.data(), n, at);
+            at += n > overlap ? n - overlap : n;
         }
     }
-    std::memset(chunk, 0, sizeof chunk);
+    std::fill(buffer.begin(), buffer.end(), 0);
     if (maps) std::fclose(maps);
     if (mem >= 0) ::close(mem);
     return found;
+}
+
+// Whether any writable mapping of this process holds `text` as UTF-16 or as
+// UTF-8.
+bool memoryHoldsAs(const QString& text, bool utf16) {
+    // The text is never put together here: its first character is kept apart
+    // from the rest, so that the search cannot find its own pattern.
+    const unsigned char first = static_cast<unsigned char>(text.at(0).toLatin1());
+    const QString tail = text.mid(1);
+    QByteArray rest =
+        utf16 ? QByteArray(1, '\0') + QByteArray(reinterpret_cast<const char*>(tail.utf16()), tail.size() * 2)
+              : tail.toUtf8();
+    static std::vector<unsigned char> chunk(1 << 16);  // left out of the search
+    const auto ownStart = reinterpret_cast<unsigned long>(chunk.data());
+    const unsigned long ownEnd = ownStart + chunk.size();
+    const size_t length = size_t(rest.size()) + 1;
+    return searchWritableMemory(chunk, length - 1, [&](const unsigned char* data, size_t n, unsigned long at) {
+        for (size_t i = 0; i + length <= n; ++i)
+            if (data[i] == first && (at + i < ownStart || at + i >= ownEnd) &&
+                std::memcmp(&data[i + 1], rest.constData(), size_t(rest.size())) == 0)
+                return true;
+        return false;
+    });
 }
 
 // As UTF-16 (the texts of Qt and of the program) or as UTF-8 (what is hashed).
@@ -85,39 +95,23 @@ bool memoryHoldsSpreadOut(const QString& text) {
     constexpr size_t kLargestRecord = 40;
     const size_t reach = kLargestRecord * size_t(text.size());
     std::vector<unsigned char> chunk((1 << 16) + reach);
-    FILE* maps = std::fopen("/proc/self/maps", "r");
-    const int mem = ::open("/proc/self/mem", O_RDONLY);
-    bool found = false;
-    char line[512];
-    while (!found && maps && mem >= 0 && std::fgets(line, sizeof line, maps)) {
-        unsigned long start = 0, end = 0;
-        char perms[5] = {};
-        if (std::sscanf(line, "%lx-%lx %4s", &start, &end, perms) != 3) continue;
-        if (perms[0] != 'r' || perms[1] != 'w' || std::strstr(line, "[vvar]")) continue;
-        for (unsigned long at = start; at < end && !found;) {
-            const size_t want = std::min<size_t>(chunk.size(), end - at);
-            const ssize_t got = ::pread(mem, chunk.data(), want, off_t(at));
-            if (got <= 0) break;
-            const size_t n = size_t(got);
-            for (size_t i = 0; i + 1 < n && !found; ++i) {
-                if (chunk[i] != (text.at(0).unicode() & 0xFF) || chunk[i + 1] != (text.at(0).unicode() >> 8)) continue;
-                for (size_t stride = 4; stride <= kLargestRecord && !found; ++stride) {
-                    if (i + stride * size_t(text.size() - 1) + 1 >= n) break;
-                    bool all = true;
-                    for (qsizetype k = 1; k < text.size() && all; ++k) {
-                        const size_t p = i + stride * size_t(k);
-                        all = chunk[p] == (text.at(k).unicode() & 0xFF) && chunk[p + 1] == (text.at(k).unicode() >> 8);
-                    }
-                    found = all;
+    auto low = [&](qsizetype k) { return static_cast<unsigned char>(text.at(k).unicode() & 0xFF); };
+    auto high = [&](qsizetype k) { return static_cast<unsigned char>(text.at(k).unicode() >> 8); };
+    return searchWritableMemory(chunk, reach, [&](const unsigned char* data, size_t n, unsigned long) {
+        for (size_t i = 0; i + 1 < n; ++i) {
+            if (data[i] != low(0) || data[i + 1] != high(0)) continue;
+            for (size_t stride = 4; stride <= kLargestRecord; ++stride) {
+                if (i + stride * size_t(text.size() - 1) + 1 >= n) break;
+                bool all = true;
+                for (qsizetype k = 1; k < text.size() && all; ++k) {
+                    const size_t p = i + stride * size_t(k);
+                    all = data[p] == low(k) && data[p + 1] == high(k);
                 }
+                if (all) return true;
             }
-            at += n > reach ? n - reach : n;
         }
-    }
-    std::fill(chunk.begin(), chunk.end(), 0);
-    if (maps) std::fclose(maps);
-    if (mem >= 0) ::close(mem);
-    return found;
+        return false;
+    });
 }
 
 class Secrets : public AppFixture {
