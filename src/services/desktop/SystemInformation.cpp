@@ -1,14 +1,9 @@
-#include "services/desktop/Registry.h"
+#include "services/desktop/SystemInformation.h"
 
 #include <QStandardPaths>
-#include <QStringList>
-
-#include <cstring>
 
 namespace platform {
 namespace {
-
-const QString kSysInfoKey = QStringLiteral("SOFTWARE\\Microsoft\\Shared Tools\\MSINFO");
 
 // System information first (hardinfo, KDE's info centre), then the system
 // monitors of GNOME and Xfce, which show the hardware and what runs.
@@ -16,37 +11,13 @@ const QStringList kSystemInformationPrograms = {QStringLiteral("hardinfo"), QStr
                                                 QStringLiteral("gnome-system-monitor"),
                                                 QStringLiteral("xfce4-taskmanager")};
 
-// One key ("…\MSINFO") with one value ("PATH"): the program found now.
-class DesktopRegistry final : public RegistryService {
+// Looked up at each question: a program installed meanwhile is found.
+class DesktopSystemInformation final : public SystemInformationService {
 public:
-    long RegOpenKeyEx(HKEY root, const QString& subKey, quint32, quint32, HKEY* key) override {
-        *key = 0;
-        if (root != HKEY_LOCAL_MACHINE || subKey.compare(kSysInfoKey, Qt::CaseInsensitive) != 0)
-            return ERROR_FILE_NOT_FOUND;
-        const QString program = FindSystemInformationProgram(kSystemInformationPrograms);
-        if (program.isEmpty()) return ERROR_FILE_NOT_FOUND;
-        path_ = program.toLocal8Bit() + '\0';
-        *key = kOpenKey;
-        return ERROR_SUCCESS;
-    }
-    long RegQueryValueEx(HKEY key, const QString& valueName, quint32* type, char* data, quint32* length) override {
-        if (key != kOpenKey || valueName.compare(QStringLiteral("PATH"), Qt::CaseInsensitive) != 0)
-            return ERROR_FILE_NOT_FOUND;
-        *type = REG_SZ;
-        const quint32 room = *length;
-        *length = quint32(path_.size());
-        if (quint32(path_.size()) > room) return ERROR_MORE_DATA;
-        std::memcpy(data, path_.constData(), path_.size());
-        return ERROR_SUCCESS;
-    }
-    long RegCloseKey(HKEY) override { return ERROR_SUCCESS; }
-
-private:
-    static constexpr HKEY kOpenKey = 1;
-    QByteArray path_;
+    QString programPath() override { return FindSystemInformationProgram(kSystemInformationPrograms); }
 };
 
-RegistryService* g_registry = nullptr;
+SystemInformationService* g_systemInformation = nullptr;
 
 }  // namespace
 
@@ -58,11 +29,11 @@ QString FindSystemInformationProgram(const QStringList& candidates) {
     return QString();
 }
 
-RegistryService& registry() {
-    static DesktopRegistry real;
-    return g_registry ? *g_registry : real;
+SystemInformationService& systemInformation() {
+    static DesktopSystemInformation real;
+    return g_systemInformation ? *g_systemInformation : real;
 }
 
-void setRegistry(RegistryService* service) { g_registry = service; }
+void setSystemInformation(SystemInformationService* service) { g_systemInformation = service; }
 
 }  // namespace platform
