@@ -21,6 +21,7 @@ protected:
         AppFixture::SetUp();
         settings::StorePassword(QStringLiteral("tulip"));
         settings::WriteSetting(settings::Xtimepass, QStringLiteral("30"));
+        writeStartSettings();
         main = std::make_unique<app::MainWindow>();
         main->Form_Load();
     }
@@ -28,6 +29,9 @@ protected:
         main.reset();
         AppFixture::TearDown();
     }
+    // Settings a test's main window loads with, beside the password and the
+    // countdown (Sound Effects on, say).
+    virtual void writeStartSettings() {}
 
     // Once the next modal window turns out to be the lock screen, runs
     // `whileLocked` there (to note what the program looks like under it, or

@@ -12,7 +12,7 @@
 #include <QToolButton>
 #include <QAction>
 
-#include "AppFixture.h"
+#include "LoadedMainFixture.h"
 #include "windows/about/AboutDialog.h"
 #include "program/MainWindow.h"
 #include "services/desktop/OpenDocument.h"
@@ -27,18 +27,13 @@ namespace {
 
 const QString kUnavailable = QStringLiteral("System Information Is Unavailable At This Time");
 
-class About : public AppFixture {
+// The main window loaded with Sound Effects on.
+class About : public LoadedMainFixture {
 protected:
+    void writeStartSettings() override { settings::WriteSetting(settings::Xchk3, QStringLiteral("True")); }
     void SetUp() override {
-        AppFixture::SetUp();
-        writeSettings(QStringLiteral("[KTVR]\nXchk3=True\n"));
-        main = std::make_unique<app::MainWindow>();
-        main->Form_Load();
+        LoadedMainFixture::SetUp();
         sound.played.clear();
-    }
-    void TearDown() override {
-        main.reset();
-        AppFixture::TearDown();
     }
     // Opens the About box with `open`, runs `inside` in it, and returns what
     // the status line said while it was up.
@@ -55,7 +50,6 @@ protected:
         EXPECT_TRUE(*ran);
         return status;
     }
-    std::unique_ptr<app::MainWindow> main;
 };
 
 TEST_F(About, EveryWayOfClosingLeavesIdleButOnlyTheButtonGivesTheCue) {

@@ -15,7 +15,7 @@
 #include <QToolButton>
 #include <QAction>
 
-#include "AppFixture.h"
+#include "LoadedMainFixture.h"
 #include "program/MainWindow.h"
 #include "services/settings/ProgramFolder.h"
 #include "windows/reports/ReportsDialog.h"
@@ -262,11 +262,23 @@ TEST_F(Reports, AReportThatCannotBeWrittenIsToldAndNotOpened) {
     EXPECT_TRUE(shell.opened.isEmpty());
 }
 
-TEST_F(Reports, CloseAndGenerateGiveTheCueTheBoxesNever) {
-    writeSettings(QStringLiteral("[KTVR]\nXchk3=True\n"));
-    app::MainWindow main;  // its start-up sets the options state: Sound Effects on
-    main.Form_Load();
-    sound.played.clear();
+// The main window loaded with Sound Effects on, and a reports window.
+class ReportsBesideMain : public LoadedMainFixture {
+protected:
+    void writeStartSettings() override { settings::WriteSetting(settings::Xchk3, QStringLiteral("True")); }
+    void SetUp() override {
+        LoadedMainFixture::SetUp();
+        window = std::make_unique<reports::ReportsDialog>();
+        sound.played.clear();
+    }
+    void TearDown() override {
+        window.reset();
+        LoadedMainFixture::TearDown();
+    }
+    std::unique_ptr<reports::ReportsDialog> window;
+};
+
+TEST_F(ReportsBesideMain, CloseAndGenerateGiveTheCueTheBoxesNever) {
     window->show();
     window->wordStyle->click();
     window->textStyle->click();
@@ -278,9 +290,7 @@ TEST_F(Reports, CloseAndGenerateGiveTheCueTheBoxesNever) {
     EXPECT_FALSE(window->isVisible());
 }
 
-TEST_F(Reports, OpeningCommandsShowAFreshWindowOverTheMainWindow) {
-    auto main = std::make_unique<app::MainWindow>();
-    main->Form_Load();
+TEST_F(ReportsBesideMain, OpeningCommandsShowAFreshWindowOverTheMainWindow) {
     const std::function<void()> commands[] = {[&] { main->Command4->click(); }, [&] { main->cmd_reports->trigger(); },
                                               [&] { main->pop_cmd_rpts->trigger(); }};
     for (const auto& open : commands) {

@@ -18,7 +18,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "AppFixture.h"
+#include "LoadedMainFixture.h"
 #include "program/MainWindow.h"
 #include "services/desktop/OpenDocument.h"
 #include "services/guard/Steps.h"
@@ -133,20 +133,17 @@ private:
     platform::NetworkFetch network_{platform::FetchRules{{QStringLiteral("http")}, kDeadlineMs, 4096, 5}};
 };
 
-class UpdateWindow : public AppFixture {
+class UpdateWindow : public LoadedMainFixture {
 protected:
     void SetUp() override {
-        AppFixture::SetUp();
+        LoadedMainFixture::SetUp();
         ASSERT_TRUE(server.listening);
         platform::setUrlFetch(&site);
-        main = std::make_unique<app::MainWindow>();
-        main->Form_Load();
     }
     void TearDown() override {
         window.reset();
-        main.reset();
         platform::setUrlFetch(nullptr);
-        AppFixture::TearDown();
+        LoadedMainFixture::TearDown();
     }
     void publish(const QByteArray& version, const QByteArray& location = kDownload) {
         server.answers[kUpdatePath] = {200, version};
@@ -174,7 +171,6 @@ protected:
 
     LocalServer server;
     LocalSite site{server};
-    std::unique_ptr<app::MainWindow> main;
     std::unique_ptr<UpdateDialog> window;
 };
 
