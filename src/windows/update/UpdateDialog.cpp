@@ -96,14 +96,14 @@ UpdateDialog::UpdateDialog(QWidget* owner) : QDialog(owner) {
     setTabOrder(checkButton, downloadButton);
     setTabOrder(downloadButton, closeButton);
 
-    checkTimer = platform::newTimer(this, 1000, false);
-    idleTimer = platform::newTimer(this, 1000, true);
+    checkTimer_ = platform::newTimer(this, 1000, false);
+    barTimer_ = platform::newTimer(this, 1000, true);
 
     connect(closeButton, &QPushButton::clicked, this, &UpdateDialog::closeClicked);
     connect(checkButton, &QPushButton::clicked, this, &UpdateDialog::checkClicked);
     connect(downloadButton, &QPushButton::clicked, this, &UpdateDialog::downloadClicked);
-    connect(checkTimer, &platform::Timer::timeout, this, &UpdateDialog::checkTimerTicked);
-    connect(idleTimer, &platform::Timer::timeout, this, &UpdateDialog::idleTimerTicked);
+    connect(checkTimer_, &platform::Timer::timeout, this, &UpdateDialog::runCheck);
+    connect(barTimer_, &platform::Timer::timeout, this, &UpdateDialog::hideBarWhenIdle);
     centreOnScreen(this);
     checkButton->setFocus();
     Step([this] { installedVersion->setText(QString::fromLatin1(ktvr::kVersion)); });
@@ -176,13 +176,13 @@ void UpdateDialog::checkClicked() {
     }
     Step([this] { downloadLocation_ = fetchText(LocationFileAddress()); });
     Step([this] { progressBar->show(); });
-    Step([this] { checkTimer->setEnabled(true); });
+    Step([this] { checkTimer_->setEnabled(true); });
     Step([this] { availableVersion->clear(); });
     Step([this] { resultMessage->clear(); });
     Step([this] { progressBar->setValue(0); });
 }
 
-void UpdateDialog::checkTimerTicked() {
+void UpdateDialog::runCheck() {
     Step([this] { progressBar->setValue(25); });
     Step([this] { availableVersion->setText(fetchText(UpdateFileAddress())); });
     Step([this] { progressBar->setValue(75); });
@@ -193,11 +193,11 @@ void UpdateDialog::checkTimerTicked() {
         Step([this] { downloadButton->show(); });
     }
     Step([this] { progressBar->setValue(100); });
-    Step([this] { checkTimer->setEnabled(false); });
+    Step([this] { checkTimer_->setEnabled(false); });
 }
 
-void UpdateDialog::idleTimerTicked() {
-    if (StepTest([this] { return !checkTimer->isEnabled(); })) Step([this] { progressBar->hide(); });
+void UpdateDialog::hideBarWhenIdle() {
+    if (StepTest([this] { return !checkTimer_->isEnabled(); })) Step([this] { progressBar->hide(); });
 }
 
 void UpdateDialog::downloadClicked() {

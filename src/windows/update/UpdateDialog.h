@@ -28,8 +28,6 @@ public:
     QProgressBar* progressBar;
     QPushButton* checkButton;
     QPushButton* downloadButton;  // shown once a higher version is found
-    platform::Timer* checkTimer;  // the check, a second after each Check
-    platform::Timer* idleTimer;   // hides the progress bar when no check runs
 
     // The download location the last check that reached the web site gave.
     QString downloadLocation() const { return downloadLocation_; }
@@ -51,17 +49,19 @@ public slots:
     void checkClicked();
     // Opens the download location, if it is a web address.
     void downloadClicked();
-    // Fetches the published version and compares it with the installed one.
-    void checkTimerTicked();
-    void idleTimerTicked();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Fetches the published version and compares it with the installed one.
+    void runCheck();
+    void hideBarWhenIdle();
     // The body of the file at `address`; a failed fetch raises a run-time
     // error.
     QString fetchText(const QString& address);
+    platform::Timer* checkTimer_;  // the check, a second after each Check
+    platform::Timer* barTimer_;    // hides the progress bar while no check runs
     QString downloadLocation_;
     bool fetching_ = false;
 };

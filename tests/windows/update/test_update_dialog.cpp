@@ -418,7 +418,7 @@ TEST_P(UpdateLocations, OnlyAWebAddressIsOpened) {
         ASSERT_EQ(boxes.shown.size(), 1);
         EXPECT_EQ(boxes.shown[0].prompt, kNotAWebAddress);
         EXPECT_EQ(boxes.shown[0].title, QStringLiteral("KTVR Alert"));
-        EXPECT_EQ(boxes.shown[0].style, 48);
+        EXPECT_EQ(boxes.shown[0].style, platform::OkOnly | platform::IconWarning);
     } else {
         EXPECT_EQ(shell.documents(), QStringList{c.opened});
         EXPECT_TRUE(boxes.shown.isEmpty());
