@@ -17,8 +17,9 @@ public:
         if (had_) qputenv(name_, old_);
         else qunsetenv(name_);
     }
-    // A later value for the same variable; the one to restore stays.
+    // A later value for the same variable, or none; the one to restore stays.
     void set(const QByteArray& value) const { qputenv(name_, value); }
+    void unset() const { qunsetenv(name_); }
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
