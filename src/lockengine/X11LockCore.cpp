@@ -494,15 +494,14 @@ void X11LockCore::noticeUngrab(const void* message) {
 bool X11LockCore::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
     // Runs inside Qt's event dispatch: a failure here must end here.
     bool handled = false;
-    const std::optional<EXCEPTION_RECORD> fault = RunCatchingFaults([&] {
+    const std::optional<Fault> fault = RunCatchingFaults([&] {
         try {
             handled = filterKeyEvent(eventType, message);
         } catch (...) {
             std::fprintf(stderr, "ktvr: lock core: error while handing on a key\n");
         }
     });
-    if (fault)
-        std::fprintf(stderr, "ktvr: lock core: fault %08x while handing on a key\n", unsigned(fault->ExceptionCode));
+    if (fault) std::fprintf(stderr, "ktvr: lock core: fault (%s) while handing on a key\n", FaultKindName(fault->kind));
     return handled;
 }
 

@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include "QtPrinters.h"
+#include "ScopedEnv.h"
 #include "lockengine/Monitors.h"
 #include "services/session/Session.h"
 #include "services/desktop/Shell.h"
@@ -16,17 +17,19 @@
 
 namespace {
 
+using testing_support::ScopedEnv;
+
 TEST(RunningCopy, OnlyTheFirstClaimOnADisplayHolds) {
     QTemporaryDir runtime;
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-    qputenv("DISPLAY", ":7");
+    const ScopedEnv runtimeFolder("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const ScopedEnv display("DISPLAY", ":7");
     auto first = platform::newDesktopSession();
     auto second = platform::newDesktopSession();
     EXPECT_FALSE(first->previousInstanceRunning());
     EXPECT_TRUE(second->previousInstanceRunning());
     EXPECT_FALSE(first->previousInstanceRunning());  // the holder asks again: still its own claim
 
-    qputenv("DISPLAY", ":8");  // another display is another claim
+    display.set(":8");  // another display is another claim
     auto other = platform::newDesktopSession();
     EXPECT_FALSE(other->previousInstanceRunning());
 }
@@ -46,11 +49,11 @@ TEST(RunningCopy, EverySpellingOfADisplayIsOneClaim) {
         EXPECT_EQ(platform::NormalisedDisplay(QString::fromLatin1(display)), QString::fromLatin1(normal)) << display;
 
     QTemporaryDir runtime;
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-    qputenv("DISPLAY", ":171");
+    const ScopedEnv runtimeFolder("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const ScopedEnv display("DISPLAY", ":171");
     auto first = platform::newDesktopSession();
     EXPECT_FALSE(first->previousInstanceRunning());
-    qputenv("DISPLAY", ":171.0");
+    display.set(":171.0");
     EXPECT_TRUE(platform::newDesktopSession()->previousInstanceRunning());
 }
 
@@ -97,11 +100,11 @@ TEST(DesktopShell, OpensTheDocumentWithXdgOpenInTheGivenFolder) {
                QFile::encodeName(record) + "\n");
     fake.close();
     fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QByteArray savedPath = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(bin.path()) + ":" + savedPath);
-    const int result =
-        platform::shell().openDocument(QStringLiteral("/tmp/a report; rm -rf x.txt"), QStringLiteral("/"));
-    qputenv("PATH", savedPath);
+    int result = 0;
+    {
+        const ScopedEnv path("PATH", QFile::encodeName(bin.path()) + ":" + qgetenv("PATH"));
+        result = platform::shell().openDocument(QStringLiteral("/tmp/a report; rm -rf x.txt"), QStringLiteral("/"));
+    }
     EXPECT_GT(result, 32);
     // The opening runs on its own: wait for what it wrote.
     QDeadlineTimer deadline(10000);

@@ -15,7 +15,7 @@
 #include "services/runtime/MessageBox.h"
 #include "lockengine/Monitors.h"
 #include "services/settings/ProgramFolder.h"
-#include "services/desktop/Registry.h"
+#include "services/desktop/SystemInformation.h"
 #include "services/desktop/Shell.h"
 #include "services/session/LoginSession.h"
 #include "services/session/Session.h"
@@ -41,7 +41,7 @@ void AppFixture::SetUp() {
     platform::setLockDesktop(&desktop);
     platform::setLoginSession(&login);
     platform::setShell(&shell);
-    platform::setRegistry(&registry);
+    platform::setSystemInformation(&systemInformation);
 }
 
 void AppFixture::TearDown() {
@@ -61,7 +61,7 @@ void AppFixture::TearDown() {
     platform::setLockDesktop(nullptr);
     platform::setLoginSession(nullptr);
     platform::setShell(nullptr);
-    platform::setRegistry(nullptr);
+    platform::setSystemInformation(nullptr);
     platform::setMonitors(nullptr);
 }
 

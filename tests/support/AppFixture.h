@@ -38,7 +38,7 @@ protected:
     FakeLockDesktop desktop;
     FakeLoginSession login;
     FakeShell shell;
-    FakeRegistry registry;
+    FakeSystemInformation systemInformation;
     FakeMonitors monitors;  // in use once a test calls platform::setMonitors(&monitors)
     QTemporaryDir folder;
 };

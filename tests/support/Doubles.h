@@ -13,7 +13,7 @@
 #include "services/runtime/MessageBox.h"
 #include "services/settings/PasswordCheck.h"
 #include "lockengine/Monitors.h"
-#include "services/desktop/Registry.h"
+#include "services/desktop/SystemInformation.h"
 #include "services/session/Session.h"
 #include "services/desktop/Shell.h"
 #include "services/desktop/Sound.h"
@@ -210,47 +210,16 @@ public:
     bool startSucceeds = true;
 };
 
-// A registry held in memory: keys (case-insensitive paths under
-// HKEY_LOCAL_MACHINE), each with named values of a type and raw bytes.
-class FakeRegistry : public platform::RegistryService {
+// The system information program the test gives (empty: none), and how
+// often it was asked for.
+class FakeSystemInformation : public platform::SystemInformationService {
 public:
-    struct Value {
-        quint32 type;
-        QByteArray data;
-    };
-    void set(const QString& key, const QString& name, quint32 type, const QByteArray& data) {
-        keys[key.toLower()][name.toLower()] = Value{type, data};
+    QString programPath() override {
+        ++asked;
+        return program;
     }
-    long RegOpenKeyEx(platform::HKEY root, const QString& subKey, quint32, quint32, platform::HKEY* key) override {
-        opened.append(subKey);
-        *key = 0;
-        if (root != platform::HKEY_LOCAL_MACHINE || !keys.contains(subKey.toLower()))
-            return platform::ERROR_FILE_NOT_FOUND;
-        handles.append(subKey.toLower());
-        *key = platform::HKEY(handles.size());
-        return platform::ERROR_SUCCESS;
-    }
-    long RegQueryValueEx(platform::HKEY key, const QString& valueName, quint32* type, char* data,
-                         quint32* length) override {
-        if (key == 0 || key > platform::HKEY(handles.size())) return platform::ERROR_FILE_NOT_FOUND;
-        const auto& values = keys[handles[int(key) - 1]];
-        if (!values.contains(valueName.toLower())) return platform::ERROR_FILE_NOT_FOUND;
-        const Value& v = values[valueName.toLower()];
-        *type = v.type;
-        const quint32 room = *length;
-        *length = quint32(v.data.size());
-        if (quint32(v.data.size()) > room) return platform::ERROR_MORE_DATA;
-        std::copy(v.data.begin(), v.data.end(), data);
-        return platform::ERROR_SUCCESS;
-    }
-    long RegCloseKey(platform::HKEY key) override {
-        closed.append(key);
-        return platform::ERROR_SUCCESS;
-    }
-    QMap<QString, QMap<QString, Value>> keys;
-    QStringList handles;
-    QStringList opened;  // every key asked for, in order
-    QList<platform::HKEY> closed;
+    QString program;
+    int asked = 0;
 };
 
 }  // namespace testing_support

@@ -5,7 +5,6 @@
 // failing step. Start-up installs it for the whole process; the exit
 // countdown's shutdown removes it.
 #include <QString>
-#include <cstdint>
 
 #include "services/guard/Faults.h"
 
@@ -13,12 +12,12 @@ namespace guard {
 
 inline constexpr int kGuardErrorNumber = 10000;
 
-// The name Windows gives an exception code, or "Unknown (&HXXXXXXXX)".
-QString ExceptionName(std::int32_t code);
+// The name a fault of `kind` is reported by ("Integer Divide By Zero").
+QString FaultName(platform::FaultKind kind);
 
-// The top-level filter: names the first exception of the record chain and
-// raises it as run-time error 10000 from "MyExceptionFilter".
-[[noreturn]] void MyExceptionFilter(const platform::EXCEPTION_POINTERS* info);
+// The fault handler: raises the fault as run-time error 10000 from
+// "CrashGuard", described by its name.
+[[noreturn]] void RaiseFault(const platform::Fault& fault);
 
 void InstallCrashGuard();
 void RemoveCrashGuard();

@@ -22,7 +22,7 @@ struct CatchFrame {
     CatchFrame* outer;
     int barrier;  // the barriers standing when the call was made
     // Written by the signal handler, read after the jump.
-    volatile std::int32_t code;
+    volatile FaultKind kind;
 };
 
 thread_local CatchFrame* volatile t_innermost = nullptr;
@@ -33,11 +33,11 @@ thread_local volatile int t_barriers = 0;
 // this mask, so it need not be saved again at each one.
 thread_local sigset_t t_stepMask;
 thread_local bool t_stepMaskKnown = false;
-// The stack of the thread that set the filter (the user-interface thread),
+// The stack of the thread that set the handler (the user-interface thread),
 // to tell a stack overflow from any other bad access.
 thread_local const char* t_stackLow = nullptr;
 
-std::atomic<TopLevelExceptionFilter> g_filter{nullptr};
+std::atomic<FaultHandler> g_handler{nullptr};
 
 // Handlers run here, so that a stack overflow, which leaves no stack to run
 // on, can be named and skipped too.
@@ -66,8 +66,8 @@ void onFault(int signal, siginfo_t* info, void*) {
         return;
     }
     CatchFrame* frame = t_innermost;
-    if (frame && frame->barrier == t_barriers && g_filter.load()) {
-        frame->code = FaultCode(signal, info->si_code, info->si_addr, t_stackLow);
+    if (frame && frame->barrier == t_barriers && g_handler.load()) {
+        frame->kind = ClassifyFault(signal, info->si_code, info->si_addr, t_stackLow);
         std::atomic_signal_fence(std::memory_order_seq_cst);
         siglongjmp(frame->env, 1);
     }
@@ -106,8 +106,29 @@ void installHandlers() {
 FaultBarrier::FaultBarrier() { t_barriers = t_barriers + 1; }
 FaultBarrier::~FaultBarrier() { t_barriers = t_barriers - 1; }
 
-std::int32_t FaultCode(int signal, int siCode, const void* address, const void* stackLow) {
-    auto code = [](std::uint32_t windows) { return static_cast<std::int32_t>(windows); };
+const char* FaultKindName(FaultKind kind) {
+    switch (kind) {
+        case FaultKind::AccessViolation: return "Access Violation";
+        case FaultKind::StackOverflow: return "Stack Overflow";
+        case FaultKind::Misalignment: return "Data Type Misalignment";
+        case FaultKind::PageError: return "In Page Error";
+        case FaultKind::IntegerDivideByZero: return "Integer Divide By Zero";
+        case FaultKind::IntegerOverflow: return "Integer Overflow";
+        case FaultKind::FloatDivideByZero: return "Divide By Zero";
+        case FaultKind::FloatOverflow: return "Float Overflow";
+        case FaultKind::FloatUnderflow: return "Float Underflow";
+        case FaultKind::FloatInexactResult: return "Floating Point Inexact Result";
+        case FaultKind::FloatInvalidOperation: return "Invalid Operation";
+        case FaultKind::SubscriptOutOfRange: return "Array Bounds Exceeded";
+        case FaultKind::IllegalInstruction: return "Illegal Instruction";
+        case FaultKind::PrivilegedInstruction: return "Privileged Instruction";
+        case FaultKind::Breakpoint: return "Breakpoint";
+        case FaultKind::SingleStep: return "Single Step";
+    }
+    return "Access Violation";
+}
+
+FaultKind ClassifyFault(int signal, int siCode, const void* address, const void* stackLow) {
     switch (signal) {
         case SIGSEGV: {
             // The kernel keeps a gap below the stack; an access just under
@@ -117,38 +138,40 @@ std::int32_t FaultCode(int signal, int siCode, const void* address, const void* 
             constexpr std::uintptr_t kGap = 1024 * 1024, kLastPages = 256 * 1024;
             if (low && a && std::uintptr_t(a) + kGap >= std::uintptr_t(low) &&
                 std::uintptr_t(a) < std::uintptr_t(low) + kLastPages)
-                return code(0xC00000FD);  // stack overflow
-            return code(0xC0000005);      // access violation
+                return FaultKind::StackOverflow;
+            return FaultKind::AccessViolation;
         }
-        case SIGBUS: return siCode == BUS_ADRALN ? code(0x80000002) : code(0xC0000006);
+        case SIGBUS: return siCode == BUS_ADRALN ? FaultKind::Misalignment : FaultKind::PageError;
         case SIGFPE:
             switch (siCode) {
-                case FPE_INTDIV: return code(0xC0000094);
-                case FPE_INTOVF: return code(0xC0000095);
-                case FPE_FLTDIV: return code(0xC000008E);
-                case FPE_FLTOVF: return code(0xC0000091);
-                case FPE_FLTUND: return code(0xC0000093);
-                case FPE_FLTRES: return code(0xC000008F);
-                case FPE_FLTSUB: return code(0xC000008C);
-                default: return code(0xC0000090);  // FPE_FLTINV and the rest
+                case FPE_INTDIV: return FaultKind::IntegerDivideByZero;
+                case FPE_INTOVF: return FaultKind::IntegerOverflow;
+                case FPE_FLTDIV: return FaultKind::FloatDivideByZero;
+                case FPE_FLTOVF: return FaultKind::FloatOverflow;
+                case FPE_FLTUND: return FaultKind::FloatUnderflow;
+                case FPE_FLTRES: return FaultKind::FloatInexactResult;
+                case FPE_FLTSUB: return FaultKind::SubscriptOutOfRange;
+                default: return FaultKind::FloatInvalidOperation;  // FPE_FLTINV and the rest
             }
-        case SIGILL: return (siCode == ILL_PRVOPC || siCode == ILL_PRVREG) ? code(0xC0000096) : code(0xC000001D);
-        case SIGTRAP: return siCode == TRAP_TRACE ? code(0x80000004) : code(0x80000003);
-        default: return code(0xC0000005);
+        case SIGILL:
+            return (siCode == ILL_PRVOPC || siCode == ILL_PRVREG) ? FaultKind::PrivilegedInstruction
+                                                                  : FaultKind::IllegalInstruction;
+        case SIGTRAP: return siCode == TRAP_TRACE ? FaultKind::SingleStep : FaultKind::Breakpoint;
+        default: return FaultKind::AccessViolation;
     }
 }
 
-TopLevelExceptionFilter SetUnhandledExceptionFilter(TopLevelExceptionFilter filter) {
-    const TopLevelExceptionFilter previous = g_filter.exchange(filter);
-    if (filter && !previous) installHandlers();
-    if (!filter && previous)
+FaultHandler SetFaultHandler(FaultHandler handler) {
+    const FaultHandler previous = g_handler.exchange(handler);
+    if (handler && !previous) installHandlers();
+    if (!handler && previous)
         for (int s : kFaultSignals) restoreDefault(s);
     return previous;
 }
 
-TopLevelExceptionFilter CurrentExceptionFilter() { return g_filter.load(); }
+FaultHandler CurrentFaultHandler() { return g_handler.load(); }
 
-std::optional<EXCEPTION_RECORD> RunCatchingFaults(core::FunctionRef<void()> body) {
+std::optional<Fault> RunCatchingFaults(core::FunctionRef<void()> body) {
     if (!t_stepMaskKnown) {
         ::pthread_sigmask(SIG_BLOCK, nullptr, &t_stepMask);
         t_stepMaskKnown = true;
@@ -156,7 +179,7 @@ std::optional<EXCEPTION_RECORD> RunCatchingFaults(core::FunctionRef<void()> body
     CatchFrame frame;
     frame.outer = t_innermost;
     frame.barrier = t_barriers;
-    frame.code = 0;
+    frame.kind = FaultKind::AccessViolation;
     // The place is saved without the signal mask (that would be a system
     // call for every event); after a jump back the step's mask is set again,
     // so that signals the skipped code had blocked are deliverable again.
@@ -164,9 +187,7 @@ std::optional<EXCEPTION_RECORD> RunCatchingFaults(core::FunctionRef<void()> body
         std::atomic_signal_fence(std::memory_order_seq_cst);
         ::pthread_sigmask(SIG_SETMASK, &t_stepMask, nullptr);
         t_innermost = frame.outer;
-        EXCEPTION_RECORD record;
-        record.ExceptionCode = frame.code;
-        return record;
+        return Fault{frame.kind};
     }
     t_innermost = &frame;
     struct Restore {

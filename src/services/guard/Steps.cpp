@@ -33,7 +33,7 @@ std::optional<RuntimeError> Try(core::FunctionRef<void()> step) {
             error = RuntimeError{51, QStringLiteral("ktvr"), QStringLiteral("Internal error")};
         }
     };
-    const std::optional<platform::EXCEPTION_RECORD> fault = platform::RunCatchingFaults([&] {
+    const std::optional<platform::Fault> fault = platform::RunCatchingFaults([&] {
         try {
             step();
         } catch (...) {
@@ -41,11 +41,10 @@ std::optional<RuntimeError> Try(core::FunctionRef<void()> step) {
         }
     });
     if (fault) {
-        // The filter names the fault and raises it as a run-time error, which
-        // this step takes.
-        const platform::EXCEPTION_POINTERS info{&*fault};
+        // The handler names the fault and raises it as a run-time error,
+        // which this step takes.
         try {
-            if (platform::TopLevelExceptionFilter filter = platform::CurrentExceptionFilter()) filter(&info);
+            if (platform::FaultHandler handler = platform::CurrentFaultHandler()) handler(*fault);
             error = RuntimeError{51, QStringLiteral("ktvr"), QStringLiteral("Internal error")};
         } catch (...) {
             fromException();

@@ -3,7 +3,7 @@
 //
 // A run-time error carries a number, a source and a description. It is raised
 // by Raise() (a C++ exception underneath), and a processor fault inside a step
-// becomes one through the crash guard's filter. Handlers that skip failing
+// becomes one through the crash guard's handler. Handlers that skip failing
 // steps run each step through Step(): a step that fails ends where it failed,
 // its error is kept in Err(), and the handler goes on with the next step.
 // Handlers that do not skip failing steps let the error travel on, to the

@@ -1,13 +1,9 @@
 #pragma once
 // The About box: the product's name, edition, version and build, a link to the
 // maker's web site, the legal notice, and a button that starts the desktop's
-// system information program. Its version label is the one place that holds
-// the installed version; the update window reads it from there.
+// system information program.
 #include <QDialog>
 
-#include "services/desktop/Registry.h"
-
-class QFrame;
 class QLabel;
 class QPushButton;
 
@@ -23,32 +19,25 @@ signals:
     void statusText(const QString& text);
 
 public:
-    QFrame* Shape1;
-    QLabel* Label2;  // header title
-    QFrame* Line2;
-    QLabel* Picture1;
-    QLabel* Label4;  // "Standard Edition"
-    QLabel* Label6;  // "Version"
-    QLabel* Label3;  // the installed version
-    QLabel* Label5;  // the build
-    QLabel* Label1;  // the link
-    QFrame* Line1;
-    QLabel* lblDisclaimer;
-    QPushButton* cmdOK;
-    QPushButton* cmdSysInfo;
+    QLabel* title;
+    QLabel* edition;  // "Standard Edition"
+    QLabel* versionCaption;
+    QLabel* version;
+    QLabel* build;
+    QLabel* webSiteLink;
+    QLabel* legalNotice;
+    QPushButton* okButton;
+    QPushButton* systemInfoButton;
 
     // Finds and starts the system information program, or says that it is
     // unavailable.
-    void StartSysInfo();
-    // Reads the value `SubKeyRef` of key `KeyName` under `KeyRoot` as text
-    // into `KeyVal`. False, with `KeyVal` emptied, when it cannot be read.
-    static bool GetKeyValue(platform::HKEY KeyRoot, const QString& KeyName, const QString& SubKeyRef, QString& KeyVal);
+    void startSystemInformation();
 
 public slots:
-    void cmdOK_Click();
-    void cmdSysInfo_Click();
-    void Label1_Click();
-    void Form_Unload();
+    void okClicked();
+    void systemInfoClicked();
+    // Asks first, then opens the web site.
+    void webSiteLinkClicked();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -32,12 +32,8 @@ using guard::Step;
 ReportsDialog::ReportsDialog(QWidget* owner) : QDialog(owner) {
     SetUpSmallWindow(this, QStringLiteral("KTVR - Reports"), 4650, 3105);
     const HeaderBand header = BuildHeaderBand(this, QStringLiteral("KTVR Reports"), 4650);
-    Shape1 = header.Shape1;
-    Picture1 = header.Picture1;
-    Label1 = header.Label1;
-    Command1 = header.Command1;
-    Command1->setToolTip(QString());
-    Line1 = header.Line1;
+    closeButton = header.Command1;
+    closeButton->setToolTip(QString());
 
     auto caption = [this](const char* text, int top) {
         auto* label = new QLabel(QString::fromLatin1(text), this);
@@ -48,19 +44,19 @@ ReportsDialog::ReportsDialog(QWidget* owner) : QDialog(owner) {
     };
     auto onTeal = [](QWidget* w) { paintText(w, Qt::black, kTeal); };
 
-    Label2 = caption("Style:", 660);
-    Check1 = new QCheckBox(QStringLiteral("Text"), this);
-    place(Check1, 960, 645, 1080, 315);
-    Check1->setChecked(true);
-    Check2 = new QCheckBox(QStringLiteral("Word"), this);
-    place(Check2, 2160, 645, 1080, 315);
-    Label3 = caption("Name:", 1080);
-    Text1 = new QLineEdit(QStringLiteral("report"), this);
-    place(Text1, 960, 1050, 3570, 330);
-    paintText(Text1, Qt::black, kLightGrey);
-    Line2 = new QFrame(this);
-    place(Line2, 0, 1500, 4650, 30);
-    paintBackground(Line2, kNavy);
+    caption("Style:", 660);
+    textStyle = new QCheckBox(QStringLiteral("Text"), this);
+    place(textStyle, 960, 645, 1080, 315);
+    textStyle->setChecked(true);
+    wordStyle = new QCheckBox(QStringLiteral("Word"), this);
+    place(wordStyle, 2160, 645, 1080, 315);
+    caption("Name:", 1080);
+    nameEdit = new QLineEdit(QStringLiteral("report"), this);
+    place(nameEdit, 960, 1050, 3570, 330);
+    paintText(nameEdit, Qt::black, kLightGrey);
+    auto* nameRule = new QFrame(this);
+    place(nameRule, 0, 1500, 4650, 30);
+    paintBackground(nameRule, kNavy);
 
     // One group: at most one kind, none when the window opens.
     auto* kinds = new QButtonGroup(this);
@@ -71,32 +67,32 @@ ReportsDialog::ReportsDialog(QWidget* owner) : QDialog(owner) {
         kinds->addButton(option);
         return option;
     };
-    Option1 = kind("Program Errors", 1590);
-    Option2 = kind("Power Loss Report", 1890);
-    Option3 = kind("Lock Stats", 2190);
-    for (QCheckBox* c : {Check1, Check2}) onTeal(c);
-    Line3 = new QFrame(this);
-    place(Line3, 0, 2550, 4650, 30);
-    paintBackground(Line3, kNavy);
-    Command2 = new QPushButton(QStringLiteral("Generate Report"), this);
-    place(Command2, 120, 2655, 4410, 345);
+    programErrorsKind = kind("Program Errors", 1590);
+    powerLossKind = kind("Power Loss Report", 1890);
+    lockStatsKind = kind("Lock Stats", 2190);
+    for (QCheckBox* c : {textStyle, wordStyle}) onTeal(c);
+    auto* kindsRule = new QFrame(this);
+    place(kindsRule, 0, 2550, 4650, 30);
+    paintBackground(kindsRule, kNavy);
+    generateButton = new QPushButton(QStringLiteral("Generate Report"), this);
+    place(generateButton, 120, 2655, 4410, 345);
 
-    connect(Check1, &QCheckBox::clicked, this, &ReportsDialog::Check1_Click);
-    connect(Check2, &QCheckBox::clicked, this, &ReportsDialog::Check2_Click);
-    connect(Command1, &QPushButton::clicked, this, &ReportsDialog::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &ReportsDialog::Command2_Click);
+    connect(textStyle, &QCheckBox::clicked, this, &ReportsDialog::textStyleClicked);
+    connect(wordStyle, &QCheckBox::clicked, this, &ReportsDialog::wordStyleClicked);
+    connect(closeButton, &QPushButton::clicked, this, &ReportsDialog::closeClicked);
+    connect(generateButton, &QPushButton::clicked, this, &ReportsDialog::generateClicked);
     centreOnScreen(this);
 }
 
-void ReportsDialog::Check1_Click() {
-    if (Check1->isChecked()) Step([this] { Check2->setChecked(false); });
+void ReportsDialog::textStyleClicked() {
+    if (textStyle->isChecked()) Step([this] { wordStyle->setChecked(false); });
 }
 
-void ReportsDialog::Check2_Click() {
-    if (Check2->isChecked()) Step([this] { Check1->setChecked(false); });
+void ReportsDialog::wordStyleClicked() {
+    if (wordStyle->isChecked()) Step([this] { textStyle->setChecked(false); });
 }
 
-void ReportsDialog::Command1_Click() {
+void ReportsDialog::closeClicked() {
     Step([] { SoundCue(); });
     Step([this] { close(); });
 }
@@ -114,31 +110,31 @@ bool ReportsDialog::TruthValue(const QString& text) {
 QStringList ReportsDialog::ReportLines() const {
     using namespace settings;
     const QStringList head = {QStringLiteral("Kestrovane System Lock"), QStringLiteral("Program Report"), QString()};
-    if (Option1->isChecked()) return head + QStringList{QStringLiteral("No Recorded Errors")};
-    if (Option2->isChecked()) {
+    if (programErrorsKind->isChecked()) return head + QStringList{QStringLiteral("No Recorded Errors")};
+    if (powerLossKind->isChecked()) {
         const QString flag = ReadSetting(name1);
         const QString date = ReadSetting(Xdate);
         return head + QStringList{TruthValue(flag) ? QStringLiteral("The last recorded power loss occurred on ") + date
                                                    : QStringLiteral("No power loss has been recorded.")};
     }
-    if (Option3->isChecked())
+    if (lockStatsKind->isChecked())
         return head + QStringList{QStringLiteral("The system has been locked ") + ReadSetting(Xtimes) +
                                   QStringLiteral(" times.")};
     return {};
 }
 
-void ReportsDialog::Command2_Click() {
+void ReportsDialog::generateClicked() {
     Step([] { SoundCue(); });
     QString extension = QStringLiteral(".doc");
     Step([&] {
-        if (Check1->isChecked()) extension = QStringLiteral(".txt");
+        if (textStyle->isChecked()) extension = QStringLiteral(".txt");
     });
     // The name is the file's own: one that names a folder or climbs out of
     // the folder reports go to writes nothing and opens nothing; so does one
     // the file system takes for no file's name (too long, not valid there).
     const QString invalidName =
         QStringLiteral("A report name cannot contain \"/\" or be \".\" or \"..\". Please choose another name.");
-    const QString name = Text1->text();
+    const QString name = nameEdit->text();
     if (name.contains(QLatin1Char('/')) || name.contains(QChar(0)) || name == QStringLiteral(".") ||
         name == QStringLiteral("..")) {
         platform::Alert(invalidName);

@@ -5,8 +5,6 @@
 #include <QDialog>
 
 class QCheckBox;
-class QFrame;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -18,22 +16,14 @@ class ReportsDialog : public QDialog {
 public:
     explicit ReportsDialog(QWidget* owner = nullptr);
 
-    QFrame* Shape1;
-    QLabel* Picture1;
-    QLabel* Label1;
-    QPushButton* Command1;  // "Close"
-    QFrame* Line1;
-    QLabel* Label2;     // "Style:"
-    QCheckBox* Check1;  // "Text"
-    QCheckBox* Check2;  // "Word"
-    QLabel* Label3;     // "Name:"
-    QLineEdit* Text1;
-    QFrame* Line2;
-    QRadioButton* Option1;  // "Program Errors"
-    QRadioButton* Option2;  // "Power Loss Report"
-    QRadioButton* Option3;  // "Lock Stats"
-    QFrame* Line3;
-    QPushButton* Command2;  // "Generate Report"
+    QPushButton* closeButton;
+    QCheckBox* textStyle;  // ".txt"
+    QCheckBox* wordStyle;  // ".doc"
+    QLineEdit* nameEdit;
+    QRadioButton* programErrorsKind;
+    QRadioButton* powerLossKind;
+    QRadioButton* lockStatsKind;
+    QPushButton* generateButton;
 
     // The power-loss flag as the report reads it: "True"/"False" in any
     // letter case, or a number (zero is false); anything else is true.
@@ -42,10 +32,12 @@ public:
     QStringList ReportLines() const;
 
 public slots:
-    void Check1_Click();
-    void Check2_Click();
-    void Command1_Click();
-    void Command2_Click();
+    // Text and Word exclude each other; both may be off (a ".doc" then).
+    void textStyleClicked();
+    void wordStyleClicked();
+    void closeClicked();
+    // Writes the report of the selected kind and opens it.
+    void generateClicked();
 };
 
 }  // namespace reports

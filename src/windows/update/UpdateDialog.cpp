@@ -36,7 +36,7 @@ const QString kNotice = QStringLiteral("Please note you must be connected to the
 const QString kNotAWebAddress =
     QStringLiteral("The download address the web site gave is not a web address, so it was not opened.");
 
-// The run-time error of a fetch that failed, as the transfer control numbers it.
+// The number of the run-time error a failed fetch raises.
 constexpr int kFetchFailed = 35761;
 
 }  // namespace
@@ -44,22 +44,15 @@ constexpr int kFetchFailed = 35761;
 UpdateDialog::UpdateDialog(QWidget* owner) : QDialog(owner) {
     SetUpSmallWindow(this, QStringLiteral("KTVR - Check For Update"), 4650, 3165);
     const HeaderBand header = BuildHeaderBand(this, QStringLiteral("Check for Update"), 4650);
-    Shape1 = header.Shape1;
-    Picture1 = header.Picture1;
-    Label1 = header.Label1;
-    Command1 = header.Command1;
-    Line1 = header.Line1;
+    closeButton = header.Command1;
     // The title runs up to the "Close" button, a little smaller where the
     // desktop's face for Tahoma is too wide for it.
-    place(Label1, 600, 90, 2820, 375);
-    QFont title = Label1->font();
-    while (QFontMetrics(title).horizontalAdvance(Label1->text()) > Label1->width() && title.pointSizeF() > 9)
-        title.setPointSizeF(title.pointSizeF() - 0.75);
-    Label1->setFont(title);
-
-    Label7 = new QLabel(this);
-    Label7->setTextFormat(Qt::PlainText);
-    Label7->hide();
+    QLabel* title = header.Label1;
+    place(title, 600, 90, 2820, 375);
+    QFont titleFont = title->font();
+    while (QFontMetrics(titleFont).horizontalAdvance(title->text()) > title->width() && titleFont.pointSizeF() > 9)
+        titleFont.setPointSizeF(titleFont.pointSizeF() - 0.75);
+    title->setFont(titleFont);
 
     // The two version rows: a caption right-aligned against its value.
     auto row = [this](QLabel*& caption, const char* text, QLabel*& value, int top) {
@@ -75,45 +68,45 @@ UpdateDialog::UpdateDialog(QWidget* owner) : QDialog(owner) {
         value->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         paintText(value, Qt::black, kTeal);
     };
-    row(Label2, "Currently Installed Version:", Label3, 660);
-    row(Label4, "Currently Availabe Version:", Label5, 990);
+    row(installedCaption, "Currently Installed Version:", installedVersion, 660);
+    row(availableCaption, "Currently Availabe Version:", availableVersion, 990);
 
     // Two lines in Tahoma; room for a third where the desktop's nearest face
     // runs wider.
-    Label6 = new QLabel(this);
-    place(Label6, 120, 1320, 4410, 720);
-    Label6->setAlignment(Qt::AlignCenter);
-    Label6->setWordWrap(true);
-    paintText(Label6, kGreen, kTeal);
+    resultMessage = new QLabel(this);
+    place(resultMessage, 120, 1320, 4410, 720);
+    resultMessage->setAlignment(Qt::AlignCenter);
+    resultMessage->setWordWrap(true);
+    paintText(resultMessage, kGreen, kTeal);
 
-    ProgressBar1 = new QProgressBar(this);
-    place(ProgressBar1, 120, 2100, 4410, 255);
-    ProgressBar1->setRange(0, 100);
-    ProgressBar1->setValue(0);
-    ProgressBar1->setTextVisible(false);
-    ProgressBar1->hide();
+    progressBar = new QProgressBar(this);
+    place(progressBar, 120, 2100, 4410, 255);
+    progressBar->setRange(0, 100);
+    progressBar->setValue(0);
+    progressBar->setTextVisible(false);
+    progressBar->hide();
 
-    Command2 = new QPushButton(QStringLiteral("Check"), this);
-    place(Command2, 120, 2520, 1215, 375);
-    Command3 = new QPushButton(QStringLiteral("Download Update"), this);
-    place(Command3, 1425, 2520, 1800, 375);
-    Command3->hide();
+    checkButton = new QPushButton(QStringLiteral("Check"), this);
+    place(checkButton, 120, 2520, 1215, 375);
+    downloadButton = new QPushButton(QStringLiteral("Download Update"), this);
+    place(downloadButton, 1425, 2520, 1800, 375);
+    downloadButton->hide();
     // Enter presses no button of its own accord.
-    for (QPushButton* b : {Command1, Command2, Command3}) b->setAutoDefault(false);
-    setTabOrder(Command2, Command3);
-    setTabOrder(Command3, Command1);
+    for (QPushButton* b : {closeButton, checkButton, downloadButton}) b->setAutoDefault(false);
+    setTabOrder(checkButton, downloadButton);
+    setTabOrder(downloadButton, closeButton);
 
-    Timer1 = platform::newTimer(this, 1000, false);
-    Timer2 = platform::newTimer(this, 1000, true);
+    checkTimer_ = platform::newTimer(this, 1000, false);
+    barTimer_ = platform::newTimer(this, 1000, true);
 
-    connect(Command1, &QPushButton::clicked, this, &UpdateDialog::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &UpdateDialog::Command2_Click);
-    connect(Command3, &QPushButton::clicked, this, &UpdateDialog::Command3_Click);
-    connect(Timer1, &platform::Timer::timeout, this, &UpdateDialog::Timer1_Timer);
-    connect(Timer2, &platform::Timer::timeout, this, &UpdateDialog::Timer2_Timer);
+    connect(closeButton, &QPushButton::clicked, this, &UpdateDialog::closeClicked);
+    connect(checkButton, &QPushButton::clicked, this, &UpdateDialog::checkClicked);
+    connect(downloadButton, &QPushButton::clicked, this, &UpdateDialog::downloadClicked);
+    connect(checkTimer_, &platform::Timer::timeout, this, &UpdateDialog::runCheck);
+    connect(barTimer_, &platform::Timer::timeout, this, &UpdateDialog::hideBarWhenIdle);
     centreOnScreen(this);
-    Command2->setFocus();
-    Form_Load();
+    checkButton->setFocus();
+    Step([this] { installedVersion->setText(QString::fromLatin1(ktvr::kVersion)); });
 }
 
 QString UpdateDialog::UpdateFileAddress() { return WebSiteAddress() + QStringLiteral("/products/ktvr/update.txt"); }
@@ -154,7 +147,7 @@ bool UpdateDialog::IsWebAddress(const QString& location) {
            !url.host().isEmpty();
 }
 
-QString UpdateDialog::OpenURL(const QString& address) {
+QString UpdateDialog::fetchText(const QString& address) {
     // While a fetch waits the window takes no input; a close request is
     // refused until the fetch is over.
     struct Busy {
@@ -163,20 +156,16 @@ QString UpdateDialog::OpenURL(const QString& address) {
         ~Busy() { flag = false; }
     } busy(fetching_);
     const platform::FetchResult result = platform::urlFetch().fetch(QUrl(address));
-    if (!result.ok) guard::Raise(kFetchFailed, QStringLiteral("Inet1"), result.error);
+    if (!result.ok) guard::Raise(kFetchFailed, QStringLiteral("UpdateFetch"), result.error);
     return platform::fromAnsi(result.body);
 }
 
-void UpdateDialog::Form_Load() {
-    Step([this] { Label3->setText(QString::fromLatin1(ktvr::kVersion)); });
-}
-
-void UpdateDialog::Command1_Click() {
+void UpdateDialog::closeClicked() {
     Step([] { SoundCue(); });
     Step([this] { close(); });
 }
 
-void UpdateDialog::Command2_Click() {
+void UpdateDialog::checkClicked() {
     Step([] { SoundCue(); });
     if (StepTest([] {
             return platform::MsgBox(kNotice, platform::OkCancel | platform::IconWarning, platform::kAlertTitle) !=
@@ -185,39 +174,40 @@ void UpdateDialog::Command2_Click() {
         Step([this] { close(); });
         return;
     }
-    Step([this] { Label7->setText(OpenURL(LocationFileAddress())); });
-    Step([this] { ProgressBar1->show(); });
-    Step([this] { Timer1->setEnabled(true); });
-    Step([this] { Label5->clear(); });
-    Step([this] { Label6->clear(); });
-    Step([this] { ProgressBar1->setValue(0); });
+    Step([this] { downloadLocation_ = fetchText(LocationFileAddress()); });
+    Step([this] { progressBar->show(); });
+    Step([this] { checkTimer_->setEnabled(true); });
+    Step([this] { availableVersion->clear(); });
+    Step([this] { resultMessage->clear(); });
+    Step([this] { progressBar->setValue(0); });
 }
 
-void UpdateDialog::Timer1_Timer() {
-    Step([this] { ProgressBar1->setValue(25); });
-    Step([this] { Label5->setText(OpenURL(UpdateFileAddress())); });
-    Step([this] { ProgressBar1->setValue(75); });
-    if (StepTest([this] { return Label3->text() == Label5->text(); })) Step([this] { Label6->setText(kUpToDate); });
-    if (StepTest([this] { return VersionValue(Label5->text()) > VersionValue(Label3->text()); })) {
-        Step([this] { Label6->setText(kNewVersion); });
-        Step([this] { Command3->show(); });
+void UpdateDialog::runCheck() {
+    Step([this] { progressBar->setValue(25); });
+    Step([this] { availableVersion->setText(fetchText(UpdateFileAddress())); });
+    Step([this] { progressBar->setValue(75); });
+    if (StepTest([this] { return installedVersion->text() == availableVersion->text(); }))
+        Step([this] { resultMessage->setText(kUpToDate); });
+    if (StepTest([this] { return VersionValue(availableVersion->text()) > VersionValue(installedVersion->text()); })) {
+        Step([this] { resultMessage->setText(kNewVersion); });
+        Step([this] { downloadButton->show(); });
     }
-    Step([this] { ProgressBar1->setValue(100); });
-    Step([this] { Timer1->setEnabled(false); });
+    Step([this] { progressBar->setValue(100); });
+    Step([this] { checkTimer_->setEnabled(false); });
 }
 
-void UpdateDialog::Timer2_Timer() {
-    if (StepTest([this] { return !Timer1->isEnabled(); })) Step([this] { ProgressBar1->hide(); });
+void UpdateDialog::hideBarWhenIdle() {
+    if (StepTest([this] { return !checkTimer_->isEnabled(); })) Step([this] { progressBar->hide(); });
 }
 
-void UpdateDialog::Command3_Click() {
+void UpdateDialog::downloadClicked() {
     Step([] { SoundCue(); });
     // Only a web address is handed on: a changed web site must not be able
     // to make the program open a local file or start a program.
     QString location;
     bool web = false;
     Step([&] {
-        location = Label7->text().trimmed();
+        location = downloadLocation_.trimmed();
         web = IsWebAddress(location);
     });
     if (web) Step([&] { OpenDocument(location); });

@@ -4,7 +4,6 @@
 // higher.
 #include <QDialog>
 
-class QFrame;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -20,22 +19,18 @@ class UpdateDialog : public QDialog {
 public:
     explicit UpdateDialog(QWidget* owner = nullptr);
 
-    QFrame* Shape1;
-    QLabel* Picture1;
-    QLabel* Label1;         // header title
-    QPushButton* Command1;  // "Close"
-    QFrame* Line1;
-    QLabel* Label7;  // hidden: the download location
-    QLabel* Label2;  // "Currently Installed Version:"
-    QLabel* Label3;  // the installed version
-    QLabel* Label4;  // "Currently Availabe Version:"
-    QLabel* Label5;  // the available version
-    QLabel* Label6;  // the result message
-    QProgressBar* ProgressBar1;
-    QPushButton* Command2;    // "Check"
-    QPushButton* Command3;    // "Download Update"
-    platform::Timer* Timer1;  // the check, once per Check
-    platform::Timer* Timer2;  // hides the progress bar when idle
+    QPushButton* closeButton;
+    QLabel* installedCaption;  // "Currently Installed Version:"
+    QLabel* installedVersion;
+    QLabel* availableCaption;  // "Currently Availabe Version:"
+    QLabel* availableVersion;  // as the web site gives it
+    QLabel* resultMessage;
+    QProgressBar* progressBar;
+    QPushButton* checkButton;
+    QPushButton* downloadButton;  // shown once a higher version is found
+
+    // The download location the last check that reached the web site gave.
+    QString downloadLocation() const { return downloadLocation_; }
 
     // The update files on the maker's web site.
     static QString UpdateFileAddress();
@@ -49,20 +44,25 @@ public:
     static bool IsWebAddress(const QString& location);
 
 public slots:
-    void Form_Load();
-    void Command1_Click();
-    void Command2_Click();
-    void Command3_Click();
-    void Timer1_Timer();
-    void Timer2_Timer();
+    void closeClicked();
+    // After the notice: fetches the download location and starts the check.
+    void checkClicked();
+    // Opens the download location, if it is a web address.
+    void downloadClicked();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Fetches the published version and compares it with the installed one.
+    void runCheck();
+    void hideBarWhenIdle();
     // The body of the file at `address`; a failed fetch raises a run-time
     // error.
-    QString OpenURL(const QString& address);
+    QString fetchText(const QString& address);
+    platform::Timer* checkTimer_;  // the check, a second after each Check
+    platform::Timer* barTimer_;    // hides the progress bar while no check runs
+    QString downloadLocation_;
     bool fetching_ = false;
 };
 

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "QtPrinters.h"
+#include "ScopedEnv.h"
 #include "services/desktop/StartupList.h"
 
 using namespace platform;
@@ -92,29 +93,22 @@ TEST_F(Autostart, ProgramPathWithAPercentSignIsNotEntered) {
 }
 
 TEST_F(Autostart, UsersConfigFolderFollowsXdgConfigHome) {
-    const QByteArray savedHome = qgetenv("HOME");
-    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
-    const bool hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    const testing_support::ScopedEnv configHome("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    const testing_support::ScopedEnv home("HOME", QFile::encodeName(config.path()));
     EXPECT_EQ(XdgAutostart().entryPath(), entry());
-    qunsetenv("XDG_CONFIG_HOME");
-    qputenv("HOME", QFile::encodeName(config.path()));
+    configHome.unset();
     EXPECT_EQ(XdgAutostart().entryPath(), config.filePath(".config/autostart/ktvr.desktop"));
-    qputenv("XDG_CONFIG_HOME", "relative/config");  // not absolute: ignored
+    configHome.set("relative/config");  // not absolute: ignored
     EXPECT_EQ(XdgAutostart().entryPath(), config.filePath(".config/autostart/ktvr.desktop"));
-    qunsetenv("XDG_CONFIG_HOME");
+    configHome.unset();
     // No home folder: no autostart folder, and nothing written to "/".
-    for (const char* home : {"", "/"}) {
-        if (*home) qputenv("HOME", home);
-        else qunsetenv("HOME");
-        EXPECT_TRUE(XdgAutostart().entryPath().isEmpty()) << home;
-        EXPECT_FALSE(XdgAutostart().add(QStringLiteral("/opt/ktvr/ktvr"))) << home;
+    for (const char* folder : {"", "/"}) {
+        if (*folder) home.set(folder);
+        else home.unset();
+        EXPECT_TRUE(XdgAutostart().entryPath().isEmpty()) << folder;
+        EXPECT_FALSE(XdgAutostart().add(QStringLiteral("/opt/ktvr/ktvr"))) << folder;
     }
     EXPECT_FALSE(QFile::exists(QStringLiteral("/.config/autostart/ktvr.desktop")));
-
-    qputenv("HOME", savedHome);
-    if (hadConfig) qputenv("XDG_CONFIG_HOME", savedConfig);
 }
 
 }  // namespace

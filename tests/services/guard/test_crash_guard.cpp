@@ -77,7 +77,7 @@ TEST_P(CrashGuardFaults, FaultIsNamedTheStepSkippedAndTheNextStepRuns) {
     EXPECT_FALSE(restOfStepRan);
     EXPECT_TRUE(nextStepRan);
     EXPECT_EQ(guard::Err().Number, 10000);
-    EXPECT_EQ(guard::Err().Source, QStringLiteral("MyExceptionFilter"));
+    EXPECT_EQ(guard::Err().Source, QStringLiteral("CrashGuard"));
     EXPECT_EQ(guard::Err().Description, QString::fromLatin1(GetParam().name));
     // The same fault again: the handler still catches it.
     guard::ClearErr();
@@ -165,54 +165,15 @@ TEST_F(CrashGuard, RunTimeErrorsOfEveryKindGoThroughTheSameSteps) {
     EXPECT_TRUE(guard::StepTest([] { return true; }));
 }
 
-TEST_F(CrashGuard, FilterNamesTheLastRecordOfTheChain) {
-    const platform::EXCEPTION_RECORD first{static_cast<std::int32_t>(0xC0000094), nullptr};
-    const platform::EXCEPTION_RECORD middle{static_cast<std::int32_t>(0xC0000005), &first};
-    const platform::EXCEPTION_RECORD last{static_cast<std::int32_t>(0xC0000025), &middle};
-    const platform::EXCEPTION_POINTERS info{&last};
+TEST_F(CrashGuard, TheHandlerRaisesTheFaultAsError10000ByItsName) {
     try {
-        guard::MyExceptionFilter(&info);
-        FAIL() << "the filter returned";
+        guard::RaiseFault(platform::Fault{platform::FaultKind::IntegerDivideByZero});
+        FAIL() << "the handler returned";
     } catch (const guard::RuntimeErrorException& e) {
         EXPECT_EQ(e.error().Number, 10000);
-        EXPECT_EQ(e.error().Source, QStringLiteral("MyExceptionFilter"));
+        EXPECT_EQ(e.error().Source, QStringLiteral("CrashGuard"));
         EXPECT_EQ(e.error().Description, QStringLiteral("Integer Divide By Zero"));
     }
-}
-
-TEST(ExceptionName, EveryCodeOfTheTableAndUnknownCodes) {
-    const std::pair<std::uint32_t, const char*> table[] = {
-        {0x80000001, "Guard Page Violation"},
-        {0x80000002, "Data Type Misalignment"},
-        {0x80000003, "Breakpoint"},
-        {0x80000004, "Single Step"},
-        {0xC0000005, "Access Violation"},
-        {0xC0000006, "In Page Error"},
-        {0xC0000008, "Invalid Handle"},
-        {0xC000001D, "Illegal Instruction"},
-        {0xC0000025, "Non Continuable Exception"},
-        {0xC0000026, "Invalid Disposition"},
-        {0xC000008C, "Array Bounds Exceeded"},
-        {0xC000008D, "Float Denormal Operand"},
-        {0xC000008E, "Divide By Zero"},
-        {0xC000008F, "Floating Point Inexact Result"},
-        {0xC0000090, "Invalid Operation"},
-        {0xC0000091, "Float Overflow"},
-        {0xC0000092, "Float Stack Check"},
-        {0xC0000093, "Float Underflow"},
-        {0xC0000094, "Integer Divide By Zero"},
-        {0xC0000095, "Integer Overflow"},
-        {0xC0000096, "Privileged Instruction"},
-        {0xC00000FD, "Stack Overflow"},
-        {0xC000013A, "Control-C Exit"},
-        {0x00000000, "Unknown (&H00000000)"},
-        {0x0000ABCD, "Unknown (&H0000ABCD)"},
-        {0x80000000, "Unknown (&H80000000)"},
-        {0xC0000007, "Unknown (&HC0000007)"},
-        {0xFFFFFFFF, "Unknown (&HFFFFFFFF)"},
-    };
-    for (const auto& [code, name] : table)
-        EXPECT_EQ(guard::ExceptionName(static_cast<std::int32_t>(code)), QString::fromLatin1(name)) << std::hex << code;
 }
 
 // An address `bytes` under `p`, outside any object: only compared, never used.
@@ -220,41 +181,47 @@ const void* below(const char* p, std::uintptr_t bytes) {
     return reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) - bytes);
 }
 
-TEST(FaultCode, SignalsMapToTheCodesWindowsGives) {
+// Each signal and si_code as the kind of fault it is, and the name it is
+// reported by.
+TEST(FaultKinds, SignalsAreClassifiedAndNamed) {
+    using K = platform::FaultKind;
     char stack[4096] = {};  // only its addresses are used
     const char* low = stack + 2048;
     struct Case {
         int signal, siCode;
         const void* address;
-        std::uint32_t code;
+        K kind;
+        const char* name;
     };
     const Case cases[] = {
-        {SIGSEGV, SEGV_MAPERR, nullptr, 0xC0000005},
-        {SIGSEGV, SEGV_ACCERR, below(low, 1024 * 1024 + 4096), 0xC0000005},  // far below the stack
-        {SIGSEGV, SEGV_MAPERR, low - 8, 0xC00000FD},                         // just under it
-        {SIGSEGV, SEGV_ACCERR, low + 100, 0xC00000FD},                       // its last page
-        {SIGBUS, BUS_ADRALN, nullptr, 0x80000002},
-        {SIGBUS, BUS_ADRERR, nullptr, 0xC0000006},
-        {SIGBUS, BUS_OBJERR, nullptr, 0xC0000006},
-        {SIGFPE, FPE_INTDIV, nullptr, 0xC0000094},
-        {SIGFPE, FPE_INTOVF, nullptr, 0xC0000095},
-        {SIGFPE, FPE_FLTDIV, nullptr, 0xC000008E},
-        {SIGFPE, FPE_FLTOVF, nullptr, 0xC0000091},
-        {SIGFPE, FPE_FLTUND, nullptr, 0xC0000093},
-        {SIGFPE, FPE_FLTRES, nullptr, 0xC000008F},
-        {SIGFPE, FPE_FLTINV, nullptr, 0xC0000090},
-        {SIGFPE, FPE_FLTSUB, nullptr, 0xC000008C},
-        {SIGILL, ILL_ILLOPC, nullptr, 0xC000001D},
-        {SIGILL, ILL_ILLOPN, nullptr, 0xC000001D},
-        {SIGILL, ILL_PRVOPC, nullptr, 0xC0000096},
-        {SIGILL, ILL_PRVREG, nullptr, 0xC0000096},
-        {SIGTRAP, TRAP_BRKPT, nullptr, 0x80000003},
-        {SIGTRAP, 0x80 /* SI_KERNEL: int3 */, nullptr, 0x80000003},
-        {SIGTRAP, TRAP_TRACE, nullptr, 0x80000004},
+        {SIGSEGV, SEGV_MAPERR, nullptr, K::AccessViolation, "Access Violation"},
+        {SIGSEGV, SEGV_ACCERR, below(low, 1024 * 1024 + 4096), K::AccessViolation, "Access Violation"},  // far below
+        {SIGSEGV, SEGV_MAPERR, low - 8, K::StackOverflow, "Stack Overflow"},                             // just under
+        {SIGSEGV, SEGV_ACCERR, low + 100, K::StackOverflow, "Stack Overflow"},  // the stack's last page
+        {SIGBUS, BUS_ADRALN, nullptr, K::Misalignment, "Data Type Misalignment"},
+        {SIGBUS, BUS_ADRERR, nullptr, K::PageError, "In Page Error"},
+        {SIGBUS, BUS_OBJERR, nullptr, K::PageError, "In Page Error"},
+        {SIGFPE, FPE_INTDIV, nullptr, K::IntegerDivideByZero, "Integer Divide By Zero"},
+        {SIGFPE, FPE_INTOVF, nullptr, K::IntegerOverflow, "Integer Overflow"},
+        {SIGFPE, FPE_FLTDIV, nullptr, K::FloatDivideByZero, "Divide By Zero"},
+        {SIGFPE, FPE_FLTOVF, nullptr, K::FloatOverflow, "Float Overflow"},
+        {SIGFPE, FPE_FLTUND, nullptr, K::FloatUnderflow, "Float Underflow"},
+        {SIGFPE, FPE_FLTRES, nullptr, K::FloatInexactResult, "Floating Point Inexact Result"},
+        {SIGFPE, FPE_FLTINV, nullptr, K::FloatInvalidOperation, "Invalid Operation"},
+        {SIGFPE, FPE_FLTSUB, nullptr, K::SubscriptOutOfRange, "Array Bounds Exceeded"},
+        {SIGILL, ILL_ILLOPC, nullptr, K::IllegalInstruction, "Illegal Instruction"},
+        {SIGILL, ILL_ILLOPN, nullptr, K::IllegalInstruction, "Illegal Instruction"},
+        {SIGILL, ILL_PRVOPC, nullptr, K::PrivilegedInstruction, "Privileged Instruction"},
+        {SIGILL, ILL_PRVREG, nullptr, K::PrivilegedInstruction, "Privileged Instruction"},
+        {SIGTRAP, TRAP_BRKPT, nullptr, K::Breakpoint, "Breakpoint"},
+        {SIGTRAP, 0x80 /* SI_KERNEL: int3 */, nullptr, K::Breakpoint, "Breakpoint"},
+        {SIGTRAP, TRAP_TRACE, nullptr, K::SingleStep, "Single Step"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(static_cast<std::uint32_t>(platform::FaultCode(c.signal, c.siCode, c.address, low)), c.code)
-            << "signal " << c.signal << " code " << c.siCode;
+    for (const Case& c : cases) {
+        const K kind = platform::ClassifyFault(c.signal, c.siCode, c.address, low);
+        EXPECT_EQ(int(kind), int(c.kind)) << "signal " << c.signal << " code " << c.siCode;
+        EXPECT_EQ(guard::FaultName(kind), QString::fromLatin1(c.name)) << "signal " << c.signal << " code " << c.siCode;
+    }
 }
 
 using CrashGuardDeathTest = CrashGuard;

@@ -13,10 +13,12 @@
 #include <unistd.h>
 
 #include <future>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "QtPrinters.h"
+#include "ScopedEnv.h"
 #include "services/session/LockRequest.h"
 #include "services/session/Session.h"
 #include "VirtualClock.h"
@@ -27,11 +29,17 @@ class LockRequests : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(runtime.isValid());
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-        qputenv("DISPLAY", ":7");
+        runtimeFolder.emplace("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        display.emplace("DISPLAY", ":7");
         platform::setClock(&clock);
     }
-    void TearDown() override { platform::setClock(nullptr); }
+    void TearDown() override {
+        platform::setClock(nullptr);
+        display.reset();
+        runtimeFolder.reset();
+    }
+    // What the test's runtime folder and display were before, put back after.
+    std::optional<testing_support::ScopedEnv> runtimeFolder, display;
     // The running copy: holds the claim, counts the requests it hears and
     // answers each with `lockTaken`.
     std::unique_ptr<platform::SessionService> runningCopy() {
@@ -102,10 +110,10 @@ TEST_F(LockRequests, TheRunningCopyLocksAndTheRequestEndsDone) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     // Another display is another copy, and none runs there.
-    qputenv("DISPLAY", ":8");
+    display->set(":8");
     EXPECT_EQ(platform::SendLockRequest(platform::LockRequestSocket(), 1000), platform::LockRequestResult::NoCopy);
     // A second start on the same display listens to nothing.
-    qputenv("DISPLAY", ":7.0");
+    display->set(":7.0");
     auto second = platform::newDesktopSession();
     EXPECT_TRUE(second->previousInstanceRunning());
     int heard = 0;

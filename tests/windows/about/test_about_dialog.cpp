@@ -1,6 +1,5 @@
-// The About box: its closing paths and the status line, the link, reading a
-// registry value as text, and finding and starting the system information
-// program.
+// The About box: its closing paths and the status line, the link, and finding
+// and starting the system information program.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -13,35 +12,28 @@
 #include <QToolButton>
 #include <QAction>
 
-#include "AppFixture.h"
+#include "LoadedMainFixture.h"
 #include "windows/about/AboutDialog.h"
 #include "program/MainWindow.h"
 #include "services/desktop/OpenDocument.h"
 #include "services/guard/Steps.h"
-#include "services/desktop/Registry.h"
+#include "services/desktop/SystemInformation.h"
+#include "ScopedEnv.h"
 
 using namespace testing_support;
 using about::AboutDialog;
-using platform::HKEY_LOCAL_MACHINE;
 
 namespace {
 
-const QString kInfoKey = QStringLiteral("SOFTWARE\\Microsoft\\Shared Tools\\MSINFO");
-const QString kLocationKey = QStringLiteral("SOFTWARE\\Microsoft\\Shared Tools Location");
 const QString kUnavailable = QStringLiteral("System Information Is Unavailable At This Time");
 
-class About : public AppFixture {
+// The main window loaded with Sound Effects on.
+class About : public LoadedMainFixture {
 protected:
+    void writeStartSettings() override { settings::WriteSetting(settings::Xchk3, QStringLiteral("True")); }
     void SetUp() override {
-        AppFixture::SetUp();
-        writeSettings(QStringLiteral("[KTVR]\nXchk3=True\n"));
-        main = std::make_unique<app::MainWindow>();
-        main->load();
+        LoadedMainFixture::SetUp();
         sound.played.clear();
-    }
-    void TearDown() override {
-        main.reset();
-        AppFixture::TearDown();
     }
     // Opens the About box with `open`, runs `inside` in it, and returns what
     // the status line said while it was up.
@@ -58,7 +50,6 @@ protected:
         EXPECT_TRUE(*ran);
         return status;
     }
-    std::unique_ptr<app::MainWindow> main;
 };
 
 TEST_F(About, EveryWayOfClosingLeavesIdleButOnlyTheButtonGivesTheCue) {
@@ -68,7 +59,7 @@ TEST_F(About, EveryWayOfClosingLeavesIdleButOnlyTheButtonGivesTheCue) {
         int cues;
     };
     const Way ways[] = {
-        {"OK", [](AboutDialog* b) { b->cmdOK->click(); }, 1},
+        {"OK", [](AboutDialog* b) { b->okButton->click(); }, 1},
         {"Enter", [](AboutDialog* b) { QTest::keyClick(b, Qt::Key_Return); }, 1},
         {"Escape", [](AboutDialog* b) { QTest::keyClick(b, Qt::Key_Escape); }, 1},
         {"CloseBox", [](AboutDialog* b) { b->close(); }, 0},
@@ -94,17 +85,17 @@ TEST_F(About, EveryWayOfClosingLeavesIdleButOnlyTheButtonGivesTheCue) {
 TEST_F(About, ShowsEditionVersionBuildAndTheWebSite) {
     AboutDialog box(main.get());
     EXPECT_EQ(box.windowTitle(), QStringLiteral("About KTVR"));
-    EXPECT_EQ(box.Label4->text(), QStringLiteral("Standard Edition"));
-    EXPECT_EQ(box.Label3->text(), QStringLiteral("1.1"));
-    EXPECT_EQ(box.Label5->text(), QStringLiteral("Build #1200"));
-    EXPECT_EQ(box.Label1->text(), app::WebSiteAddress());
+    EXPECT_EQ(box.edition->text(), QStringLiteral("Standard Edition"));
+    EXPECT_EQ(box.version->text(), QStringLiteral("1.1"));
+    EXPECT_EQ(box.build->text(), QStringLiteral("Build #1200"));
+    EXPECT_EQ(box.webSiteLink->text(), app::WebSiteAddress());
     EXPECT_TRUE(app::WebSiteAddress().startsWith(QStringLiteral("https://")));
 }
 
 TEST_F(About, TheLinkAsksFirstAndOpensTheSiteOnOk) {
     AboutDialog box(main.get());
     box.show();
-    auto clickLink = [&] { QTest::mouseClick(box.Label1, Qt::LeftButton, {}, box.Label1->rect().center()); };
+    auto clickLink = [&] { QTest::mouseClick(box.webSiteLink, Qt::LeftButton, {}, box.webSiteLink->rect().center()); };
     boxes.answer(platform::AnswerCancel);
     clickLink();
     EXPECT_TRUE(shell.opened.isEmpty());
@@ -119,100 +110,26 @@ TEST_F(About, TheLinkAsksFirstAndOpensTheSiteOnOk) {
     EXPECT_TRUE(sound.played.isEmpty());
 }
 
-struct ValueCase {
-    const char* name;
-    quint32 type;
-    QByteArray data;
-    bool read;
-    QByteArray text;  // what the caller's "kept" text becomes
-};
-class GetKeyValue : public About, public ::testing::WithParamInterface<ValueCase> {};
-
-TEST_P(GetKeyValue, ReadsTheValueAsText) {
-    registry.set(kInfoKey, QStringLiteral("PATH"), GetParam().type, GetParam().data);
-    QString value = QStringLiteral("kept");
-    EXPECT_EQ(AboutDialog::GetKeyValue(HKEY_LOCAL_MACHINE, kInfoKey, QStringLiteral("PATH"), value), GetParam().read);
-    EXPECT_EQ(value, QString::fromLatin1(GetParam().text));
-    EXPECT_EQ(registry.closed.size(), 1);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, GetKeyValue,
-    ::testing::Values(
-        ValueCase{"StringWithClosingZero", platform::REG_SZ, QByteArray("/usr/bin/hardinfo\0", 18), true,
-                  "/usr/bin/hardinfo"},
-        ValueCase{"StringWithoutClosingZero", platform::REG_SZ, QByteArray("/usr/bin/hardinfo"), true,
-                  "/usr/bin/hardinfo"},
-        ValueCase{"OnlyTheLastZeroGoes", platform::REG_SZ, QByteArray("ab\0\0", 4), true, QByteArray("ab\0", 3)},
-        ValueCase{"Number", platform::REG_DWORD, QByteArray("\xEF\xCD\xAB\x00", 4), true, "&hABCDEF"},
-        ValueCase{"NumberSmallBytes", platform::REG_DWORD, QByteArray("\x04\x03\x02\x01", 4), true, "&h1234"},
-        ValueCase{"OtherTypeKeepsTheText", platform::REG_EXPAND_SZ, QByteArray("%SystemRoot%\0", 13), true, "kept"},
-        ValueCase{"LongerThanTheBuffer", platform::REG_SZ, QByteArray(1025, 'x'), false, ""},
-        ValueCase{"FillsTheBuffer", platform::REG_SZ, QByteArray(1023, 'x') + '\0', true, QByteArray(1023, 'x')}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(About, GetKeyValueFailsOnAMissingKeyOrValueAndStillClosesTheKey) {
-    QString value = QStringLiteral("kept");
-    EXPECT_FALSE(AboutDialog::GetKeyValue(HKEY_LOCAL_MACHINE, kInfoKey, QStringLiteral("PATH"), value));
-    EXPECT_TRUE(value.isEmpty());
-    EXPECT_EQ(registry.closed, (QList<platform::HKEY>{0}));  // the key that never opened
-    registry.set(kInfoKey, QStringLiteral("OTHER"), platform::REG_SZ, "x");
-    value = QStringLiteral("kept");
-    EXPECT_FALSE(AboutDialog::GetKeyValue(HKEY_LOCAL_MACHINE, kInfoKey, QStringLiteral("PATH"), value));
-    EXPECT_TRUE(value.isEmpty());
-}
-
-TEST_F(About, AZeroLengthValueIsAnErrorOfTheCallersStep) {
-    registry.set(kInfoKey, QStringLiteral("PATH"), platform::REG_SZ, QByteArray());
-    QString value;
-    const auto error =
-        guard::Try([&] { AboutDialog::GetKeyValue(HKEY_LOCAL_MACHINE, kInfoKey, QStringLiteral("PATH"), value); });
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->Number, 5);
-}
-
-TEST_F(About, StartSysInfoTriesThePathThenTheFolderThenSaysItIsUnavailable) {
-    QTemporaryDir tools;
-    QFile exe(tools.filePath(QStringLiteral("MSINFO32.EXE")));
-    ASSERT_TRUE(exe.open(QIODevice::WriteOnly));
-    exe.close();
-    QTemporaryDir empty;
+TEST_F(About, StartingSystemInformationStartsTheProgramFoundOrSaysItIsUnavailable) {
     struct Case {
         const char* name;
-        std::function<void()> registryHolds;
+        QString program;  // what the desktop has; empty: none
         bool startSucceeds;
-        QString started;  // empty: nothing started
-        bool secondEntryRead;
         bool unavailable;
     };
-    const QByteArray path("/opt/tools/hardinfo\0", 20);
     const Case cases[] = {
-        {"Path", [&] { registry.set(kInfoKey, "PATH", platform::REG_SZ, path); }, true,
-         QStringLiteral("/opt/tools/hardinfo"), false, false},
-        {"PathThatFailsToStart", [&] { registry.set(kInfoKey, "PATH", platform::REG_SZ, path); }, false,
-         QStringLiteral("/opt/tools/hardinfo"), false, true},
-        {"PathOfAnotherType", [&] { registry.set(kInfoKey, "PATH", platform::REG_EXPAND_SZ, path); }, false, QString(),
-         false, true},
-        {"EmptyPathValue", [&] { registry.set(kInfoKey, "PATH", platform::REG_SZ, QByteArray()); }, true, QString(),
-         false, true},
-        {"Folder", [&] { registry.set(kLocationKey, "MSINFO", platform::REG_SZ, tools.path().toLocal8Bit()); }, true,
-         tools.path() + QStringLiteral("/MSINFO32.EXE"), true, false},
-        {"FolderWithoutTheProgram",
-         [&] { registry.set(kLocationKey, "MSINFO", platform::REG_SZ, empty.path().toLocal8Bit()); }, true, QString(),
-         true, true},
-        {"Neither", [] {}, true, QString(), true, true},
+        {"Found", QStringLiteral("/opt/tools/hardinfo"), true, false},
+        {"FoundButFailsToStart", QStringLiteral("/opt/tools/hardinfo"), false, true},
+        {"None", QString(), true, true},
     };
     for (const Case& c : cases) {
-        registry.keys.clear();
-        registry.opened.clear();
         shell.started.clear();
         boxes.shown.clear();
-        c.registryHolds();
+        systemInformation.program = c.program;
         shell.startSucceeds = c.startSucceeds;
         AboutDialog box(main.get());
-        box.StartSysInfo();
-        EXPECT_EQ(shell.started.isEmpty() ? QString() : shell.started.first(), c.started) << c.name;
-        EXPECT_EQ(registry.opened.contains(kLocationKey), c.secondEntryRead) << c.name;
+        box.startSystemInformation();
+        EXPECT_EQ(shell.started, c.program.isEmpty() ? QStringList() : QStringList{c.program}) << c.name;
         if (c.unavailable) {
             ASSERT_EQ(boxes.shown.size(), 1) << c.name;
             EXPECT_EQ(boxes.shown[0].prompt, kUnavailable);
@@ -225,15 +142,16 @@ TEST_F(About, StartSysInfoTriesThePathThenTheFolderThenSaysItIsUnavailable) {
 }
 
 TEST_F(About, SystemInfoButtonGivesTheCueAndStartsTheProgram) {
-    registry.set(kInfoKey, QStringLiteral("PATH"), platform::REG_SZ, QByteArray("/usr/bin/kinfocenter\0", 21));
+    systemInformation.program = QStringLiteral("/usr/bin/kinfocenter");
     AboutDialog box(main.get());
-    box.cmdSysInfo->click();
+    box.systemInfoButton->click();
     EXPECT_EQ(sound.played.size(), 1);
     EXPECT_EQ(shell.started, QStringList{QStringLiteral("/usr/bin/kinfocenter")});
 }
 
-// The desktop's own answer: the first system information program on the PATH.
-TEST(DesktopRegistry, AnswersTheProgramEntryFromThePath) {
+// The desktop's own answer: the first system information program on the
+// PATH, looked up again at each question.
+TEST(DesktopSystemInformation, IsTheFirstProgramOfTheListOnThePath) {
     QTemporaryDir bin;
     auto install = [&](const char* name) {
         QFile f(bin.filePath(QString::fromLatin1(name)));
@@ -241,16 +159,11 @@ TEST(DesktopRegistry, AnswersTheProgramEntryFromThePath) {
         f.write("#!/bin/sh\n");
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     };
-    const QByteArray savedPath = qgetenv("PATH");
-    qputenv("PATH", bin.path().toLocal8Bit());
-    QString value;
-    EXPECT_FALSE(AboutDialog::GetKeyValue(HKEY_LOCAL_MACHINE, kInfoKey, QStringLiteral("PATH"), value));
+    const testing_support::ScopedEnv path("PATH", bin.path().toLocal8Bit());
+    EXPECT_TRUE(platform::systemInformation().programPath().isEmpty());
     install("xfce4-taskmanager");
     install("kinfocenter");
-    EXPECT_TRUE(AboutDialog::GetKeyValue(HKEY_LOCAL_MACHINE, kInfoKey, QStringLiteral("PATH"), value));
-    EXPECT_EQ(value, bin.filePath(QStringLiteral("kinfocenter")));
-    EXPECT_FALSE(AboutDialog::GetKeyValue(HKEY_LOCAL_MACHINE, kLocationKey, QStringLiteral("MSINFO"), value));
-    qputenv("PATH", savedPath);
+    EXPECT_EQ(platform::systemInformation().programPath(), bin.filePath(QStringLiteral("kinfocenter")));
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include <QToolButton>
 #include <QAction>
 
-#include "AppFixture.h"
+#include "LoadedMainFixture.h"
 #include "program/MainWindow.h"
 #include "services/settings/ProgramFolder.h"
 #include "windows/reports/ReportsDialog.h"
@@ -53,9 +53,9 @@ class ReportKinds : public Reports, public ::testing::WithParamInterface<KindCas
 
 TEST_P(ReportKinds, WritesTheFourLinesAndOpensTheFile) {
     writeSettings(QStringLiteral("[KTVR]\n") + QString::fromLatin1(GetParam().settings));
-    QRadioButton* options[] = {nullptr, window->Option1, window->Option2, window->Option3};
+    QRadioButton* options[] = {nullptr, window->programErrorsKind, window->powerLossKind, window->lockStatsKind};
     if (GetParam().option) options[GetParam().option]->setChecked(true);
-    window->Command2->click();
+    window->generateButton->click();
     const QByteArray expected = GetParam().line4 ? kHead + QByteArray(GetParam().line4) + "\r\n" : QByteArray();
     EXPECT_EQ(file(QStringLiteral("report.txt")), expected);
     ASSERT_EQ(shell.opened.size(), 1);
@@ -84,19 +84,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Reports, TextAndWordChooseTheExtensionOnly) {
-    EXPECT_TRUE(window->Check1->isChecked());
-    EXPECT_FALSE(window->Check2->isChecked());
-    window->Option1->setChecked(true);
-    window->Command2->click();
-    window->Check2->click();  // Word: Text goes off
-    EXPECT_FALSE(window->Check1->isChecked());
-    window->Command2->click();
-    window->Check2->click();  // Word off again: both off, still ".doc"
-    EXPECT_FALSE(window->Check1->isChecked() || window->Check2->isChecked());
-    window->Text1->setText(QStringLiteral("second"));
-    window->Command2->click();
-    window->Check1->click();  // Text again: ".txt"
-    window->Command2->click();
+    EXPECT_TRUE(window->textStyle->isChecked());
+    EXPECT_FALSE(window->wordStyle->isChecked());
+    window->programErrorsKind->setChecked(true);
+    window->generateButton->click();
+    window->wordStyle->click();  // Word: Text goes off
+    EXPECT_FALSE(window->textStyle->isChecked());
+    window->generateButton->click();
+    window->wordStyle->click();  // Word off again: both off, still ".doc"
+    EXPECT_FALSE(window->textStyle->isChecked() || window->wordStyle->isChecked());
+    window->nameEdit->setText(QStringLiteral("second"));
+    window->generateButton->click();
+    window->textStyle->click();  // Text again: ".txt"
+    window->generateButton->click();
     EXPECT_EQ(shell.documents(), (QStringList{platform::programFile(QStringLiteral("report.txt")),
                                               platform::programFile(QStringLiteral("report.doc")),
                                               platform::programFile(QStringLiteral("second.doc")),
@@ -107,14 +107,14 @@ TEST_F(Reports, TextAndWordChooseTheExtensionOnly) {
 
 TEST_F(Reports, EachReportReplacesTheFileAndTheWindowStaysAsItWas) {
     window->show();
-    window->Option1->setChecked(true);
-    window->Command2->click();
-    window->Option3->setChecked(true);
-    window->Command2->click();
+    window->programErrorsKind->setChecked(true);
+    window->generateButton->click();
+    window->lockStatsKind->setChecked(true);
+    window->generateButton->click();
     EXPECT_EQ(file(QStringLiteral("report.txt")), kHead + "The system has been locked  times.\r\n");
     EXPECT_TRUE(window->isVisible());
-    EXPECT_TRUE(window->Option3->isChecked());
-    EXPECT_EQ(window->Text1->text(), QStringLiteral("report"));
+    EXPECT_TRUE(window->lockStatsKind->isChecked());
+    EXPECT_EQ(window->nameEdit->text(), QStringLiteral("report"));
     // No temporary file is left beside it.
     EXPECT_EQ(QDir(platform::programFolder()).entryList(QDir::Files), QStringList{QStringLiteral("report.txt")});
 }
@@ -126,8 +126,8 @@ TEST_F(Reports, WithAUsersFolderTheReportReadsAndWritesThere) {
     ASSERT_TRUE(user.isValid());
     platform::setUserFolder(user.path());
     writeSettings(QStringLiteral("[KTVR]\nXtimes=4\n"));
-    window->Option3->setChecked(true);
-    window->Command2->click();
+    window->lockStatsKind->setChecked(true);
+    window->generateButton->click();
     QFile report(QDir(user.path()).filePath(QStringLiteral("report.txt")));
     ASSERT_TRUE(report.open(QIODevice::ReadOnly));
     EXPECT_EQ(report.readAll(), kHead + "The system has been locked 4 times.\r\n");
@@ -137,9 +137,9 @@ TEST_F(Reports, WithAUsersFolderTheReportReadsAndWritesThere) {
 }
 
 TEST_F(Reports, AnEmptyNameGivesAFileCalledByItsExtension) {
-    window->Text1->clear();
-    window->Option1->setChecked(true);
-    window->Command2->click();
+    window->nameEdit->clear();
+    window->programErrorsKind->setChecked(true);
+    window->generateButton->click();
     EXPECT_EQ(file(QStringLiteral(".txt")), kHead + "No Recorded Errors\r\n");
 }
 
@@ -148,9 +148,9 @@ TEST_F(Reports, NamesThatLeaveTheFolderWriteAndOpenNothing) {
     QFile::remove(outside);
     for (const char* name : {"../escaped", "sub/report", "/tmp/report", ".", ".."}) {
         boxes.shown.clear();
-        window->Text1->setText(QString::fromLatin1(name));
-        window->Option1->setChecked(true);
-        window->Command2->click();
+        window->nameEdit->setText(QString::fromLatin1(name));
+        window->programErrorsKind->setChecked(true);
+        window->generateButton->click();
         EXPECT_TRUE(shell.opened.isEmpty()) << name;
         ASSERT_EQ(boxes.shown.size(), 1) << name;
         EXPECT_EQ(boxes.shown[0].title, QStringLiteral("KTVR Alert"));
@@ -192,10 +192,10 @@ TEST_P(RefusedNames, AreToldAndWriteAndOpenNothing) {
 
     const RefusedCase& c = GetParam();
     const QString name = c.name ? QString::fromLatin1(c.name) : QString(300, QLatin1Char('n'));
-    window->Text1->setText(name);
-    if (c.word) window->Check2->click();
-    window->Option1->setChecked(true);
-    window->Command2->click();
+    window->nameEdit->setText(name);
+    if (c.word) window->wordStyle->click();
+    window->programErrorsKind->setChecked(true);
+    window->generateButton->click();
 
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_EQ(boxes.shown[0].title, QStringLiteral("KTVR Alert"));
@@ -238,8 +238,8 @@ TEST_F(Reports, AReplacedReportKeepsItsModeAndLeavesNoTemporaryFile) {
         old.write("an older report, longer than the new one will be\r\n");
     }
     ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-    window->Option1->setChecked(true);
-    window->Command2->click();
+    window->programErrorsKind->setChecked(true);
+    window->generateButton->click();
     EXPECT_EQ(file(QStringLiteral("report.txt")), kHead + "No Recorded Errors\r\n");
     EXPECT_EQ(QFile::permissions(path) & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     EXPECT_EQ(QDir(platform::programFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -254,33 +254,43 @@ TEST_F(Reports, AReportThatCannotBeWrittenIsToldAndNotOpened) {
     ASSERT_TRUE(user.isValid());
     const QString gone = QDir(user.path()).filePath(QStringLiteral("gone"));
     platform::setUserFolder(gone);
-    window->Option1->setChecked(true);
-    window->Command2->click();
+    window->programErrorsKind->setChecked(true);
+    window->generateButton->click();
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_EQ(boxes.shown[0].prompt,
               QStringLiteral("The report %1/report.txt could not be written (No such file or directory).").arg(gone));
     EXPECT_TRUE(shell.opened.isEmpty());
 }
 
-TEST_F(Reports, CloseAndGenerateGiveTheCueTheBoxesNever) {
-    writeSettings(QStringLiteral("[KTVR]\nXchk3=True\n"));
-    app::MainWindow main;  // its start-up sets the options state: Sound Effects on
-    main.load();
-    sound.played.clear();
+// The main window loaded with Sound Effects on, and a reports window.
+class ReportsBesideMain : public LoadedMainFixture {
+protected:
+    void writeStartSettings() override { settings::WriteSetting(settings::Xchk3, QStringLiteral("True")); }
+    void SetUp() override {
+        LoadedMainFixture::SetUp();
+        window = std::make_unique<reports::ReportsDialog>();
+        sound.played.clear();
+    }
+    void TearDown() override {
+        window.reset();
+        LoadedMainFixture::TearDown();
+    }
+    std::unique_ptr<reports::ReportsDialog> window;
+};
+
+TEST_F(ReportsBesideMain, CloseAndGenerateGiveTheCueTheBoxesNever) {
     window->show();
-    window->Check2->click();
-    window->Check1->click();
+    window->wordStyle->click();
+    window->textStyle->click();
     EXPECT_TRUE(sound.played.isEmpty());
-    window->Command2->click();
+    window->generateButton->click();
     EXPECT_EQ(sound.played.size(), 1);
-    window->Command1->click();
+    window->closeButton->click();
     EXPECT_EQ(sound.played.size(), 2);
     EXPECT_FALSE(window->isVisible());
 }
 
-TEST_F(Reports, OpeningCommandsShowAFreshWindowOverTheMainWindow) {
-    auto main = std::make_unique<app::MainWindow>();
-    main->load();
+TEST_F(ReportsBesideMain, OpeningCommandsShowAFreshWindowOverTheMainWindow) {
     const std::function<void()> commands[] = {[&] { main->reportsButton->click(); },
                                               [&] { main->reportsAction->trigger(); },
                                               [&] { main->trayReportsItem->trigger(); }};
@@ -291,9 +301,10 @@ TEST_F(Reports, OpeningCommandsShowAFreshWindowOverTheMainWindow) {
             ASSERT_NE(w, nullptr);
             EXPECT_EQ(w->windowTitle(), QStringLiteral("KTVR - Reports"));
             EXPECT_EQ(w->parentWidget(), main.get());
-            fresh = w->Check1->isChecked() && !w->Check2->isChecked() && w->Text1->text() == "report" &&
-                    !w->Option1->isChecked() && !w->Option2->isChecked() && !w->Option3->isChecked();
-            w->Text1->setText(QStringLiteral("changed"));
+            fresh = w->textStyle->isChecked() && !w->wordStyle->isChecked() && w->nameEdit->text() == "report" &&
+                    !w->programErrorsKind->isChecked() && !w->powerLossKind->isChecked() &&
+                    !w->lockStatsKind->isChecked();
+            w->nameEdit->setText(QStringLiteral("changed"));
             w->close();
         });
         open();

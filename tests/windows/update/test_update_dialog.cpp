@@ -18,7 +18,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "AppFixture.h"
+#include "LoadedMainFixture.h"
 #include "program/MainWindow.h"
 #include "services/desktop/OpenDocument.h"
 #include "services/guard/Steps.h"
@@ -133,20 +133,17 @@ private:
     platform::NetworkFetch network_{platform::FetchRules{{QStringLiteral("http")}, kDeadlineMs, 4096, 5}};
 };
 
-class UpdateWindow : public AppFixture {
+class UpdateWindow : public LoadedMainFixture {
 protected:
     void SetUp() override {
-        AppFixture::SetUp();
+        LoadedMainFixture::SetUp();
         ASSERT_TRUE(server.listening);
         platform::setUrlFetch(&site);
-        main = std::make_unique<app::MainWindow>();
-        main->load();
     }
     void TearDown() override {
         window.reset();
-        main.reset();
         platform::setUrlFetch(nullptr);
-        AppFixture::TearDown();
+        LoadedMainFixture::TearDown();
     }
     void publish(const QByteArray& version, const QByteArray& location = kDownload) {
         server.answers[kUpdatePath] = {200, version};
@@ -161,20 +158,19 @@ protected:
     // Check, answering the notice with `answer`.
     void check(int answer = platform::AnswerOk) {
         boxes.answer(answer);
-        window->Command2->click();
+        window->checkButton->click();
     }
-    // Check, then the tick of Timer1 a second later that does the check.
+    // Check, then the tick of check timer a second later that does the check.
     void checkAndWait() {
         check();
         clock.advance(1000);
     }
     void soundEffects(bool on) { options::OptionsWindow().Check3->setChecked(on); }
-    bool downloadShown() const { return window->Command3->isVisibleTo(window.get()); }
-    bool barShown() const { return window->ProgressBar1->isVisibleTo(window.get()); }
+    bool downloadShown() const { return window->downloadButton->isVisibleTo(window.get()); }
+    bool barShown() const { return window->progressBar->isVisibleTo(window.get()); }
 
     LocalServer server;
     LocalSite site{server};
-    std::unique_ptr<app::MainWindow> main;
     std::unique_ptr<UpdateDialog> window;
 };
 
@@ -194,11 +190,11 @@ TEST_P(UpdateVersions, MessageAndDownloadFollowTheTextThenTheValue) {
     publish(c.published);
     open();
     checkAndWait();
-    EXPECT_EQ(window->Label3->text(), QStringLiteral("1.1"));
-    EXPECT_EQ(window->Label5->text(), QString::fromLatin1(c.published));
-    EXPECT_EQ(window->Label6->text(), c.message);
+    EXPECT_EQ(window->installedVersion->text(), QStringLiteral("1.1"));
+    EXPECT_EQ(window->availableVersion->text(), QString::fromLatin1(c.published));
+    EXPECT_EQ(window->resultMessage->text(), c.message);
     EXPECT_EQ(downloadShown(), c.download);
-    EXPECT_EQ(window->Label7->text(), QString::fromLatin1(kDownload));
+    EXPECT_EQ(window->downloadLocation(), QString::fromLatin1(kDownload));
     EXPECT_EQ(boxes.prompts(), QStringList{kNotice});
     EXPECT_TRUE(shell.opened.isEmpty());
 }
@@ -232,34 +228,32 @@ TEST_F(UpdateWindow, FilesComeOverHttpsFromTheWebSiteLocationFirst) {
     EXPECT_TRUE(site.asked[0].startsWith(QStringLiteral("https://")));
 }
 
-TEST_F(UpdateWindow, CheckRunsInStagesAndTimer2HidesTheBarAfterwards) {
+TEST_F(UpdateWindow, CheckRunsInStagesAndTheBarHidesASecondAfter) {
     publish("1.2");
     open();
     QStringList seen;  // the bar as each file is asked for
     server.onRequest = [&](const QString& path) {
-        seen << path + QStringLiteral(" ") + (barShown() ? QString::number(window->ProgressBar1->value()) : "hidden");
+        seen << path + QStringLiteral(" ") + (barShown() ? QString::number(window->progressBar->value()) : "hidden");
     };
     EXPECT_FALSE(barShown());
     check();
     // The location is fetched inside Check, before the bar shows; the update
-    // file only at Timer1's tick.
+    // file only at the check timer's tick.
     EXPECT_EQ(seen, QStringList{kLocationPath + " hidden"});
     EXPECT_TRUE(barShown());
-    EXPECT_EQ(window->ProgressBar1->value(), 0);
-    EXPECT_TRUE(window->Timer1->isEnabled());
+    EXPECT_EQ(window->progressBar->value(), 0);
     clock.advance(999);
     EXPECT_EQ(seen.size(), 1);
     clock.advance(1);
     EXPECT_EQ(seen, (QStringList{kLocationPath + " hidden", kUpdatePath + " 25"}));
-    EXPECT_FALSE(window->Timer1->isEnabled());
     EXPECT_TRUE(barShown());
-    EXPECT_EQ(window->ProgressBar1->value(), 100);
+    EXPECT_EQ(window->progressBar->value(), 100);
     clock.advance(1000);
     EXPECT_FALSE(barShown());
     // Once per Check: more time fetches nothing more.
     clock.advance(5000);
     EXPECT_EQ(server.requests.size(), 2);
-    EXPECT_EQ(window->Label6->text(), kNewVersion);
+    EXPECT_EQ(window->resultMessage->text(), kNewVersion);
 }
 
 // Answers for the update file that must never become a version. The body
@@ -282,17 +276,19 @@ TEST_P(UpdateFailedFetch, LeavesTheVersionAndMessageEmptyAndTellsNothing) {
     took.start();
     clock.advance(1000);
     EXPECT_LT(took.elapsed(), 3 * kDeadlineMs);
-    EXPECT_EQ(guard::Err().Source, QStringLiteral("Inet1"));
+    EXPECT_EQ(guard::Err().Source, QStringLiteral("UpdateFetch"));
     EXPECT_TRUE(guard::Err().Description.contains(QString::fromLatin1(GetParam().reason)))
         << guard::Err().Description.toStdString();
-    EXPECT_TRUE(window->Label5->text().isEmpty());
-    EXPECT_TRUE(window->Label6->text().isEmpty());
+    EXPECT_TRUE(window->availableVersion->text().isEmpty());
+    EXPECT_TRUE(window->resultMessage->text().isEmpty());
     EXPECT_FALSE(downloadShown());
-    EXPECT_EQ(window->ProgressBar1->value(), 100);
-    EXPECT_FALSE(window->Timer1->isEnabled());
+    EXPECT_EQ(window->progressBar->value(), 100);
     EXPECT_EQ(boxes.prompts(), QStringList{kNotice});
+    // The check is over: more time fetches nothing more.
+    const QStringList asked = site.asked;
     clock.advance(1000);
     EXPECT_FALSE(barShown());
+    EXPECT_EQ(site.asked, asked);
 }
 
 using A = LocalServer::Answer;
@@ -312,7 +308,7 @@ TEST_F(UpdateWindow, ABodyOfExactlyTheCapIsTaken) {
     publish("1.2" + QByteArray(4093, ' '));
     open();
     checkAndWait();
-    EXPECT_EQ(window->Label6->text(), kNewVersion);
+    EXPECT_EQ(window->resultMessage->text(), kNewVersion);
 }
 
 TEST_F(UpdateWindow, ARedirectWithinTheSchemeIsFollowed) {
@@ -321,8 +317,8 @@ TEST_F(UpdateWindow, ARedirectWithinTheSchemeIsFollowed) {
     server.answers[QStringLiteral("/products/ktvr/moved.txt")] = {200, "1.2"};
     open();
     checkAndWait();
-    EXPECT_EQ(window->Label5->text(), QStringLiteral("1.2"));
-    EXPECT_EQ(window->Label6->text(), kNewVersion);
+    EXPECT_EQ(window->availableVersion->text(), QStringLiteral("1.2"));
+    EXPECT_EQ(window->resultMessage->text(), kNewVersion);
 }
 
 TEST_F(UpdateWindow, ARedirectToAnotherSchemeIsNotFollowed) {
@@ -332,8 +328,8 @@ TEST_F(UpdateWindow, ARedirectToAnotherSchemeIsNotFollowed) {
     open();
     checkAndWait();
     EXPECT_EQ(server.connections, 2);  // the location and the update file; the redirect went nowhere
-    EXPECT_TRUE(window->Label5->text().isEmpty());
-    EXPECT_TRUE(window->Label6->text().isEmpty());
+    EXPECT_TRUE(window->availableVersion->text().isEmpty());
+    EXPECT_TRUE(window->resultMessage->text().isEmpty());
 }
 
 TEST_F(UpdateWindow, TheProgramsOwnFetchTakesHttpsOnly) {
@@ -352,11 +348,11 @@ TEST_F(UpdateWindow, WithoutAConnectionBothLabelsStayEmptyAndNothingIsTold) {
     server.stop();
     open();
     checkAndWait();
-    EXPECT_TRUE(window->Label7->text().isEmpty());
-    EXPECT_TRUE(window->Label5->text().isEmpty());
-    EXPECT_TRUE(window->Label6->text().isEmpty());
+    EXPECT_TRUE(window->downloadLocation().isEmpty());
+    EXPECT_TRUE(window->availableVersion->text().isEmpty());
+    EXPECT_TRUE(window->resultMessage->text().isEmpty());
     EXPECT_FALSE(downloadShown());
-    EXPECT_EQ(window->ProgressBar1->value(), 100);
+    EXPECT_EQ(window->progressBar->value(), 100);
     EXPECT_EQ(boxes.prompts(), QStringList{kNotice});
     clock.advance(1000);
     EXPECT_FALSE(barShown());
@@ -374,14 +370,14 @@ TEST_F(UpdateWindow, WhileAFetchWaitsTheWindowRepaintsButDoesNotClose) {
             return false;
         }
     } spy;
-    window->Label6->installEventFilter(&spy);
+    window->resultMessage->installEventFilter(&spy);
     // Real time, inside the fetch's wait.
     bool ran = false, closed = true;
     QTimer meanwhile;
     meanwhile.setSingleShot(true);
     QObject::connect(&meanwhile, &QTimer::timeout, [&] {
         ran = true;
-        window->Label6->setText(QStringLiteral("waiting"));  // painted at the loop's next turn
+        window->resultMessage->setText(QStringLiteral("waiting"));  // painted at the loop's next turn
         closed = window->close();
     });
     meanwhile.start(kDeadlineMs / 5);
@@ -390,9 +386,9 @@ TEST_F(UpdateWindow, WhileAFetchWaitsTheWindowRepaintsButDoesNotClose) {
     EXPECT_TRUE(spy.painted);
     EXPECT_FALSE(closed);
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(window->ProgressBar1->value(), 100);
+    EXPECT_EQ(window->progressBar->value(), 100);
     // Once the fetch is over the window closes as usual.
-    window->Command1->click();
+    window->closeButton->click();
     EXPECT_FALSE(window->isVisible());
 }
 
@@ -415,14 +411,14 @@ TEST_P(UpdateLocations, OnlyAWebAddressIsOpened) {
     ASSERT_TRUE(downloadShown());
     boxes.shown.clear();
     sound.played.clear();
-    window->Command3->click();
+    window->downloadButton->click();
     EXPECT_EQ(sound.played.size(), 1);
     if (c.opened.isEmpty()) {
         EXPECT_TRUE(shell.opened.isEmpty());
         ASSERT_EQ(boxes.shown.size(), 1);
         EXPECT_EQ(boxes.shown[0].prompt, kNotAWebAddress);
         EXPECT_EQ(boxes.shown[0].title, QStringLiteral("KTVR Alert"));
-        EXPECT_EQ(boxes.shown[0].style, 48);
+        EXPECT_EQ(boxes.shown[0].style, platform::OkOnly | platform::IconWarning);
     } else {
         EXPECT_EQ(shell.documents(), QStringList{c.opened});
         EXPECT_TRUE(boxes.shown.isEmpty());
@@ -452,7 +448,6 @@ TEST_F(UpdateWindow, CancelAtTheNoticeClosesTheWindowAndFetchesNothing) {
     EXPECT_EQ(boxes.shown[0].title, QStringLiteral("KTVR Alert"));
     EXPECT_EQ(boxes.shown[0].style, platform::OkCancel | platform::IconWarning);
     EXPECT_FALSE(window->isVisible());
-    EXPECT_FALSE(window->Timer1->isEnabled());
     clock.advance(3000);
     EXPECT_TRUE(server.requests.isEmpty());
     EXPECT_TRUE(site.asked.isEmpty());
@@ -468,19 +463,19 @@ TEST_F(UpdateWindow, ASecondCheckRefillsTheMessageAndKeepsDownload) {
     server.answers[kUpdatePath] = {200, "1.1"};
     server.answers.remove(kLocationPath);
     check();
-    EXPECT_TRUE(window->Label5->text().isEmpty());
-    EXPECT_TRUE(window->Label6->text().isEmpty());
-    EXPECT_EQ(window->ProgressBar1->value(), 0);
+    EXPECT_TRUE(window->availableVersion->text().isEmpty());
+    EXPECT_TRUE(window->resultMessage->text().isEmpty());
+    EXPECT_EQ(window->progressBar->value(), 0);
     clock.advance(1000);
-    EXPECT_EQ(window->Label6->text(), kUpToDate);
+    EXPECT_EQ(window->resultMessage->text(), kUpToDate);
     EXPECT_TRUE(downloadShown());
     // The location of the last fetch that worked.
-    EXPECT_EQ(window->Label7->text(), QString::fromLatin1(kDownload));
+    EXPECT_EQ(window->downloadLocation(), QString::fromLatin1(kDownload));
 
     // And with the update file gone as well, nothing is said.
     server.answers.remove(kUpdatePath);
     checkAndWait();
-    EXPECT_TRUE(window->Label6->text().isEmpty());
+    EXPECT_TRUE(window->resultMessage->text().isEmpty());
     EXPECT_TRUE(downloadShown());
 }
 
@@ -495,13 +490,13 @@ TEST_F(UpdateWindow, CheckCloseAndDownloadEachGiveTheCueOnceAndTheTimersNever) {
         atNotice = int(sound.played.size());
         return int(platform::AnswerOk);
     });
-    window->Command2->click();
+    window->checkButton->click();
     EXPECT_EQ(atNotice, 1);
     clock.advance(3000);
     EXPECT_EQ(sound.played.size(), 1);
-    window->Command3->click();
+    window->downloadButton->click();
     EXPECT_EQ(sound.played.size(), 2);
-    window->Command1->click();
+    window->closeButton->click();
     EXPECT_EQ(sound.played.size(), 3);
     EXPECT_FALSE(window->isVisible());
 }
@@ -511,8 +506,8 @@ TEST_F(UpdateWindow, NoCueWithSoundEffectsOff) {
     publish("1.2");
     open();
     checkAndWait();
-    window->Command3->click();
-    window->Command1->click();
+    window->downloadButton->click();
+    window->closeButton->click();
     EXPECT_TRUE(sound.played.isEmpty());
 }
 
