@@ -26,7 +26,7 @@
 #include "services/guard/CrashGuard.h"
 #include "services/guard/Steps.h"
 #include "windows/lockscreen/LockScreen.h"
-#include "windows/options/OptionsDialog.h"
+#include "services/settings/Options.h"
 #include "services/guard/Faults.h"
 #include "lockengine/LockDesktop.h"
 #include "lockengine/LockKeeper.h"
@@ -34,7 +34,6 @@
 #include "services/runtime/MessageBox.h"
 #include "services/session/Session.h"
 #include "services/runtime/Timer.h"
-#include "windows/options/OptionsState.h"
 #include "services/settings/Password.h"
 #include "services/settings/Settings.h"
 #include "ktvr/Version.h"
@@ -67,22 +66,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     buildLayout();
     buildMenus();
     connectHandlers();
-    // The options window, made when the options are first needed, belongs to
-    // this window and reports to its status line.
-    options::SetOptionsWindowMaker([this] {
-        auto* window = new options::OptionsDialog(this);
-        connect(window, &options::OptionsDialog::statusText, Label3, &QLabel::setText);
-        return window;
-    });
     // The layout is fixed: a larger window would only show it in a corner.
     FixToLayoutSize(this);
 }
 
 MainWindow::~MainWindow() {
-    if (g_instance == this) {
-        g_instance = nullptr;
-        options::SetOptionsWindowMaker(nullptr);
-    }
+    if (g_instance == this) g_instance = nullptr;
 }
 
 void MainWindow::buildLayout() {
@@ -330,13 +319,13 @@ void MainWindow::Form_Load() {
         platform::LockKeeper::instance()->refuse("the lock screen could not be shown");
     if (!lockedStart) show();
 
-    // 6. The options state.
-    options::OptionsDialog& options = options::OptionsWindow();
-    // The box follows the setting even when the locked start was refused, so
+    // 6. The running options.
+    settings::Options& options = settings::options();
+    // The flag follows the setting even when the locked start was refused, so
     // that a later Save does not clear "lock at start-up" behind the user's back.
-    options.Check1->setChecked(IsSet(chk1));
-    options.Check2->setChecked(IsSet(chk2));
-    options.Check3->setChecked(IsSet(chk3));
+    options.lockAtStart = IsSet(chk1);
+    options.startWithSession = IsSet(chk2);
+    options.soundEffects = IsSet(chk3);
 
     // 7. The tray icon.
     RegisterTrayIcon();

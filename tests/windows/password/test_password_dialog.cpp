@@ -20,7 +20,7 @@
 #include "windows/password/PasswordDialog.h"
 #include "services/settings/ProfileFile.h"
 #include "services/settings/CryptString.h"
-#include "windows/options/OptionsState.h"
+#include "services/settings/Options.h"
 #include "services/settings/Password.h"
 #include "services/settings/Settings.h"
 
@@ -59,7 +59,7 @@ protected:
         window->Text3->setText(confirm);
     }
     QStringList boxTexts() const { return {window->Text1->text(), window->Text2->text(), window->Text3->text()}; }
-    void soundEffects(bool on) { options::OptionsWindow().Check3->setChecked(on); }
+    void soundEffects(bool on) { settings::options().soundEffects = on; }
     QString stored() const { return setting(settings::Xcryptpass); }
 
     std::unique_ptr<app::MainWindow> main;

@@ -25,7 +25,7 @@
 #include "windows/options/OptionsDialog.h"
 #include "services/runtime/Timer.h"
 #include "services/network/UrlFetch.h"
-#include "windows/options/OptionsState.h"
+#include "services/settings/Options.h"
 #include "windows/update/UpdateDialog.h"
 
 using namespace testing_support;
@@ -168,7 +168,7 @@ protected:
         check();
         clock.advance(1000);
     }
-    void soundEffects(bool on) { options::OptionsWindow().Check3->setChecked(on); }
+    void soundEffects(bool on) { settings::options().soundEffects = on; }
     bool downloadShown() const { return window->Command3->isVisibleTo(window.get()); }
     bool barShown() const { return window->ProgressBar1->isVisibleTo(window.get()); }
 
