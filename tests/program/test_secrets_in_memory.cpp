@@ -249,10 +249,10 @@ TEST_F(Secrets, NoPasswordStaysAfterAPasswordChange) {
     auto ran = whenModal([&](QWidget* modal) {
         auto* window = qobject_cast<password::PasswordDialog*>(modal);
         ASSERT_NE(window, nullptr);
-        window->Text1->setText(kStored);
-        window->Text2->setText(kNew);
-        window->Text3->setText(kNew);
-        window->Command2->click();  // Save; the question is answered Yes
+        window->oldPasswordBox->setText(kStored);
+        window->newPasswordBox->setText(kNew);
+        window->confirmBox->setText(kNew);
+        window->saveButton->click();  // Save; the question is answered Yes
     });
     main->Command3->click();
     ASSERT_TRUE(*ran);

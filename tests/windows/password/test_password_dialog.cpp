@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -54,11 +55,13 @@ protected:
         return *window;
     }
     void fill(const QString& old, const QString& fresh, const QString& confirm) {
-        window->Text1->setText(old);
-        window->Text2->setText(fresh);
-        window->Text3->setText(confirm);
+        window->oldPasswordBox->setText(old);
+        window->newPasswordBox->setText(fresh);
+        window->confirmBox->setText(confirm);
     }
-    QStringList boxTexts() const { return {window->Text1->text(), window->Text2->text(), window->Text3->text()}; }
+    QStringList boxTexts() const {
+        return {window->oldPasswordBox->text(), window->newPasswordBox->text(), window->confirmBox->text()};
+    }
     void soundEffects(bool on) { settings::options().soundEffects = on; }
     QString stored() const { return setting(settings::Xcryptpass); }
 
@@ -86,7 +89,9 @@ TEST_P(PasswordSave, ChecksTheOldPasswordThenAsksThenChecksTheNewOne) {
     open();
     fill(QString::fromUtf8(c.old), QString::fromUtf8(c.fresh), QString::fromUtf8(c.confirm));
     boxes.answer(c.answer);
-    window->Command2->click();
+    QSignalSpy saved(window.get(), &PasswordDialog::passwordSaved);
+    window->saveButton->click();
+    EXPECT_EQ(saved.count(), c.stores ? 1 : 0);
 
     EXPECT_EQ(boxes.prompts(), c.prompts);
     for (const ShownBox& b : boxes.shown) {
@@ -147,7 +152,7 @@ TEST_P(PasswordStoredForms, OldPasswordIsComparedWithWhatIsStored) {
     else settings::WriteSetting(settings::Xcryptpass, c.stored);
     open();
     fill(QString::fromUtf8(c.old), QStringLiteral("rose"), QStringLiteral("rose"));
-    window->Command2->click();
+    window->saveButton->click();
     QStringList expected = c.prompts;
     expected << (c.oldFits ? kQuestion : kIncorrect);
     EXPECT_EQ(boxes.prompts(), expected);
@@ -188,7 +193,7 @@ TEST_F(PasswordWindow, SaveGivesTheCueOnceAfterReadingTheStoredValueAndBeforeIts
     boxes.answer(note);  // the damaged value
     boxes.answer(note);  // the question
     open();
-    window->Command2->click();
+    window->saveButton->click();
     ASSERT_EQ(boxes.prompts(), (QStringList{kSetAgain, kQuestion}));
     EXPECT_EQ(soundsAtBox, (QList<int>{0, 1}));
     EXPECT_EQ(sound.played.size(), 1);
@@ -198,10 +203,10 @@ TEST_F(PasswordWindow, NoHandlerPlaysASoundWithSoundEffectsOff) {
     soundEffects(false);
     open();
     fill(QStringLiteral("tulip"), QStringLiteral("rose"), QStringLiteral("rose"));
-    window->Command4->click();
-    window->Command3->click();
-    window->Command2->click();
-    window->Command1->click();
+    window->helpButton->click();
+    window->resetButton->click();
+    window->saveButton->click();
+    window->closeButton->click();
     EXPECT_TRUE(sound.played.isEmpty());
 }
 
@@ -230,8 +235,10 @@ TEST_P(PasswordRefusal, IsToldAndLeavesTheOldPasswordInPlace) {
     const QString before = stored();
     open();
     fill(QStringLiteral("tulip"), c.fresh, c.fresh);
-    window->Command2->click();
+    QSignalSpy saved(window.get(), &PasswordDialog::passwordSaved);
+    window->saveButton->click();
     platform::setProfile(nullptr);
+    EXPECT_EQ(saved.count(), 0);
 
     EXPECT_EQ(boxes.prompts(), (QStringList{kQuestion, c.message}));
     EXPECT_EQ(boxes.shown.last().style, 48);
@@ -258,7 +265,7 @@ TEST_F(PasswordWindow, APasswordOf254CharactersIsStored) {
     const QString longest(254, QLatin1Char('z'));
     open();
     fill(QStringLiteral("tulip"), longest, longest);
-    window->Command2->click();
+    window->saveButton->click();
     EXPECT_EQ(boxes.prompts(), QStringList{kQuestion});
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(StoredPassword::read().matches(longest));
@@ -269,7 +276,7 @@ TEST_F(PasswordWindow, ResetEmptiesTheBoxesOnlyWithTheCue) {
     const QString before = stored();
     open();
     fill(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"));
-    window->Command3->click();
+    window->resetButton->click();
     EXPECT_EQ(boxTexts(), (QStringList{"", "", ""}));
     EXPECT_EQ(sound.played.size(), 1);
     EXPECT_TRUE(window->isVisible());
@@ -282,7 +289,7 @@ TEST_F(PasswordWindow, HelpNamesTheInstalledPasswordAndChangesNothing) {
     const QString before = stored();
     open();
     fill(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"));
-    window->Command4->click();
+    window->helpButton->click();
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_EQ(boxes.shown[0].prompt,
               QStringLiteral("If you have just installed KTVR, enter 'marigold' as the old password."));
@@ -316,16 +323,16 @@ TEST_P(PasswordClose, ClosesWithoutStoringAnything) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PasswordClose,
-    ::testing::Values(CloseCase{"CloseButtonGivesTheCue", [](PasswordDialog& w) { w.Command1->click(); }, 1},
+    ::testing::Values(CloseCase{"CloseButtonGivesTheCue", [](PasswordDialog& w) { w.closeButton->click(); }, 1},
                       CloseCase{"CloseBoxIsSilent", [](PasswordDialog& w) { w.close(); }, 0},
-                      CloseCase{"EscapeIsSilent", [](PasswordDialog& w) { QTest::keyClick(w.Text2, Qt::Key_Escape); },
-                                0}),
+                      CloseCase{"EscapeIsSilent",
+                                [](PasswordDialog& w) { QTest::keyClick(w.newPasswordBox, Qt::Key_Escape); }, 0}),
     [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PasswordWindow, EnterInABoxPressesNoButton) {
     open();
     fill(QStringLiteral("tulip"), QStringLiteral("rose"), QStringLiteral("rose"));
-    QTest::keyClick(window->Text3, Qt::Key_Return);
+    QTest::keyClick(window->confirmBox, Qt::Key_Return);
     EXPECT_TRUE(boxes.shown.isEmpty());
     EXPECT_TRUE(window->isVisible());
 }
@@ -351,13 +358,15 @@ TEST_P(PasswordOpening, GivesTheCueThenShowsAnEmptyWindowModally) {
         EXPECT_EQ(w->windowTitle(), QStringLiteral("KTVR - Password"));
         EXPECT_EQ(w->parentWidget(), main.get());
         EXPECT_TRUE(w->isModal());
-        EXPECT_EQ(w->focusWidget(), w->Text1);
-        EXPECT_TRUE(w->Text1->text().isEmpty() && w->Text2->text().isEmpty() && w->Text3->text().isEmpty());
-        for (QWidget* at = w->Text1; focusOrder.size() < 8; at = at->nextInFocusChain())
+        EXPECT_EQ(w->focusWidget(), w->oldPasswordBox);
+        EXPECT_TRUE(w->oldPasswordBox->text().isEmpty() && w->newPasswordBox->text().isEmpty() &&
+                    w->confirmBox->text().isEmpty());
+        for (QWidget* at = w->oldPasswordBox; focusOrder.size() < 8; at = at->nextInFocusChain())
             if (at->focusPolicy() & Qt::TabFocus) focusOrder << at;
-        expectedOrder = {w->Text1, w->Text2, w->Text3, w->Command2, w->Command3, w->Command1, w->Command4, w->Text1};
-        w->Text1->setText(QStringLiteral("abc"));
-        EXPECT_EQ(w->Text1->displayText(), QStringLiteral("***"));
+        expectedOrder = {w->oldPasswordBox, w->newPasswordBox, w->confirmBox, w->saveButton,
+                         w->resetButton,    w->closeButton,    w->helpButton, w->oldPasswordBox};
+        w->oldPasswordBox->setText(QStringLiteral("abc"));
+        EXPECT_EQ(w->oldPasswordBox->displayText(), QStringLiteral("***"));
         w->close();
     });
     GetParam().open(*main);
@@ -379,10 +388,10 @@ TEST_F(PasswordWindow, NewPasswordUnlocksTheNextLockAndIsTheOldOneNextTime) {
     auto changed = whenModal([](QWidget* modal) {
         auto* w = qobject_cast<PasswordDialog*>(modal);
         ASSERT_NE(w, nullptr);
-        w->Text1->setText(QStringLiteral("tulip"));
-        w->Text2->setText(QStringLiteral("rose"));
-        w->Text3->setText(QStringLiteral("rose"));
-        w->Command2->click();
+        w->oldPasswordBox->setText(QStringLiteral("tulip"));
+        w->newPasswordBox->setText(QStringLiteral("rose"));
+        w->confirmBox->setText(QStringLiteral("rose"));
+        w->saveButton->click();
     });
     main->Command3->click();
     ASSERT_TRUE(*changed);
@@ -403,7 +412,7 @@ TEST_F(PasswordWindow, NewPasswordUnlocksTheNextLockAndIsTheOldOneNextTime) {
     open();
     fill(QStringLiteral("rose"), QStringLiteral("lily"), QStringLiteral("lily"));
     boxes.answer(platform::AnswerNo);
-    window->Command2->click();
+    window->saveButton->click();
     EXPECT_EQ(boxes.prompts(), QStringList{kQuestion});
 }
 
