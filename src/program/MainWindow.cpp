@@ -416,7 +416,7 @@ bool MainWindow::ShowLockScreen() {
     bool locked = false;
     {
         const QScopedValueRollback<bool> starting(g_startingLock, true);
-        locked = screen->Form_Load();
+        locked = screen->start();
     }
     AnswerLockRequests(locked);
     if (locked) {
@@ -501,7 +501,7 @@ void MainWindow::UnlockRequested() {
     // session's own user and to administrators: nobody at the locked screen
     // can send it, as desktop lockers that honour it also rely on.
     // Only a lock that is up: one still being taken goes on.
-    if (lockScreen_ && platform::lockDesktop().engaged()) lockScreen_->Command1_Click();
+    if (lockScreen_ && platform::lockDesktop().engaged()) lockScreen_->activateClicked();
 }
 
 void MainWindow::SleepComing(bool start) {

@@ -232,7 +232,7 @@ TEST_F(Secrets, TheBoxKeepsAGrowingPasswordWhereItIs) {
             clock.advance(1000);
             for (QChar c : typed) {
                 typeText(*lock, QString(c));
-                places.insert(lock->Text1->text().constData());
+                places.insert(lock->passwordBox->text().constData());
             }
             clock.advance(1000);
             clock.advance(5000);  // the entry times out

@@ -397,7 +397,7 @@ TEST_F(PasswordWindow, NewPasswordUnlocksTheNextLockAndIsTheOldOneNextTime) {
     ASSERT_TRUE(*changed);
 
     lock::LockScreen screen(main.get());
-    ASSERT_TRUE(screen.Form_Load());
+    ASSERT_TRUE(screen.start());
     screen.show();
     QApplication::setActiveWindow(&screen);
     clock.advance(10);
@@ -405,8 +405,8 @@ TEST_F(PasswordWindow, NewPasswordUnlocksTheNextLockAndIsTheOldOneNextTime) {
     clock.advance(1000);
     typeText(screen, QStringLiteral("rose"));
     clock.advance(1000);
-    EXPECT_FALSE(screen.IsLocked);
-    screen.Command1->click();
+    EXPECT_FALSE(screen.isLocked);
+    screen.activateButton->click();
 
     boxes.shown.clear();
     open();
