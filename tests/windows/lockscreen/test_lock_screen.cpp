@@ -62,10 +62,12 @@ TEST_F(LockScreenTest, ShowsTheSecondsThenCountsDownAfterEnterAndTimesOut) {
 
     pressEnter(*s);
     EXPECT_TRUE(s->passwordBox->isEnabled());
-    EXPECT_FALSE(s->focusTimer->isEnabled());
-    EXPECT_FALSE(s->focusTimerAfterFive->isEnabled());
     for (int shown = 29; shown >= 1; --shown) {
-        clock.advance(1000);
+        // Between two ticks the count stays: the seconds allowed are no
+        // longer written over it.
+        clock.advance(500);
+        ASSERT_EQ(s->secondsLine->text(), shown == 29 ? QStringLiteral("30") : QString::number(shown + 1) + kSuffix);
+        clock.advance(500);
         ASSERT_EQ(s->secondsLine->text(), QString::number(shown) + kSuffix);
     }
     EXPECT_TRUE(speech.spoken.isEmpty());
@@ -74,11 +76,12 @@ TEST_F(LockScreenTest, ShowsTheSecondsThenCountsDownAfterEnterAndTimesOut) {
     EXPECT_EQ(speech.spoken, QStringList{kIncorrect});
     EXPECT_FALSE(s->passwordBox->isEnabled());
     EXPECT_TRUE(s->passwordBox->text().isEmpty());
-    EXPECT_TRUE(s->focusTimer->isEnabled());
-    EXPECT_FALSE(s->entryTimer->isEnabled());
     EXPECT_TRUE(s->isLocked);
     clock.advance(10);
     EXPECT_EQ(s->secondsLine->text(), QStringLiteral("30"));  // waiting for Enter again
+    clock.advance(3000);                                      // and no more counting
+    EXPECT_EQ(s->secondsLine->text(), QStringLiteral("30"));
+    EXPECT_EQ(speech.spoken, QStringList{kIncorrect});
     EXPECT_TRUE(boxes.shown.isEmpty());
 }
 
@@ -124,9 +127,12 @@ TEST_F(LockScreenTest, AcceptsAtTheNextTickThenActivateUnlocksAndCounts) {
     EXPECT_FALSE(s->passwordBox->isEnabled());
     EXPECT_EQ(s->passwordBox->text(), QStringLiteral("tulip"));
     EXPECT_TRUE(s->activateButton->isEnabled());
-    EXPECT_FALSE(s->focusTimer->isEnabled());
-    EXPECT_FALSE(s->entryTimer->isEnabled());
-    EXPECT_TRUE(s->focusTimerAfterFive->isEnabled() == false);
+    // The entry has ended: nothing counts on, times out or is told again.
+    clock.advance(40'000);
+    EXPECT_EQ(s->secondsLine->text(), QStringLiteral("30"));
+    EXPECT_EQ(speech.spoken, QStringList{kAccepted});
+    EXPECT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(s->activateButton->isEnabled());
 
     // The owner hears of the unlock once the desktop is back and the lock
     // screen gone, before the count is written.
@@ -191,8 +197,8 @@ TEST_F(LockScreenTest, FiveInsideThePasswordKeepsTheEntryFromTimingOut) {
     pressEnter(*s);
     clock.advance(1000);
     typeText(*s, QStringLiteral("x5"));
-    EXPECT_EQ(s->secondsAllowed, 8);
-    EXPECT_TRUE(s->focusTimerAfterFive->isEnabled());
+    clock.advance(10);
+    EXPECT_EQ(s->secondsLine->text(), QStringLiteral("8"));  // the seconds, written over the count
     clock.advance(20'000);
     EXPECT_TRUE(s->isLocked);
     EXPECT_TRUE(s->passwordBox->isEnabled());  // never timed out

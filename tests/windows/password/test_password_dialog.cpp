@@ -13,7 +13,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "AppFixture.h"
+#include "LoadedMainFixture.h"
 #include "LockDriver.h"
 #include "program/MainWindow.h"
 #include "windows/lockscreen/LockScreen.h"
@@ -35,18 +35,12 @@ const QString kIncorrect = QStringLiteral("The password entered as 'Old' is inco
 const QString kQuestion = QStringLiteral("Are you sure you want to continue?");
 const QString kNoMatch = QStringLiteral("The new passwords do not match. Please try again.");
 
-class PasswordWindow : public AppFixture {
+// The main window loaded over the stored password "tulip".
+class PasswordWindow : public LoadedMainFixture {
 protected:
-    void SetUp() override {
-        AppFixture::SetUp();
-        settings::StorePassword(QStringLiteral("tulip"));
-        main = std::make_unique<app::MainWindow>();
-        main->Form_Load();
-    }
     void TearDown() override {
         window.reset();
-        main.reset();
-        AppFixture::TearDown();
+        LoadedMainFixture::TearDown();
     }
     // The window as an opening command shows it, without waiting in it.
     PasswordDialog& open() {
@@ -65,7 +59,6 @@ protected:
     void soundEffects(bool on) { settings::options().soundEffects = on; }
     QString stored() const { return setting(settings::Xcryptpass); }
 
-    std::unique_ptr<app::MainWindow> main;
     std::unique_ptr<PasswordDialog> window;
 };
 
@@ -384,7 +377,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PasswordWindow, NewPasswordUnlocksTheNextLockAndIsTheOldOneNextTime) {
-    settings::WriteSetting(settings::Xtimepass, QStringLiteral("30"));
     auto changed = whenModal([](QWidget* modal) {
         auto* w = qobject_cast<PasswordDialog*>(modal);
         ASSERT_NE(w, nullptr);
