@@ -83,7 +83,7 @@ LockScreen::LockScreen(QWidget* owner) : QDialog(owner) {
     secondsLine->setFont(tahoma(14.25));
     paintText(secondsLine, kNavy, kTeal);
 
-    // Enabled as Load ends, so that a lock screen built ahead of its lock
+    // Enabled as start() ends, so that a lock screen built ahead of its lock
     // does nothing until then.
     focusTimer = platform::newTimer(this, 10, false);
     focusTimerAfterFive = platform::newTimer(this, 10, false);
