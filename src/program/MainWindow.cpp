@@ -27,7 +27,7 @@
 #include "services/guard/CrashGuard.h"
 #include "services/guard/Steps.h"
 #include "windows/lockscreen/LockScreen.h"
-#include "windows/options/OptionsDialog.h"
+#include "services/settings/Options.h"
 #include "services/guard/Faults.h"
 #include "lockengine/LockDesktop.h"
 #include "lockengine/LockKeeper.h"
@@ -35,7 +35,6 @@
 #include "services/runtime/MessageBox.h"
 #include "services/session/Session.h"
 #include "services/runtime/Timer.h"
-#include "windows/options/OptionsState.h"
 #include "services/settings/Password.h"
 #include "services/settings/Settings.h"
 
@@ -67,22 +66,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     buildLayout();
     buildMenus();
     connectHandlers();
-    // The options window, made when the options are first needed, belongs to
-    // this window and reports to its status line.
-    options::SetOptionsWindowMaker([this] {
-        auto* window = new options::OptionsDialog(this);
-        connect(window, &options::OptionsDialog::statusText, statusLine, &QLabel::setText);
-        return window;
-    });
     // The layout is fixed: a larger window would only show it in a corner.
     FixToLayoutSize(this);
 }
 
 MainWindow::~MainWindow() {
-    if (g_instance == this) {
-        g_instance = nullptr;
-        options::SetOptionsWindowMaker(nullptr);
-    }
+    if (g_instance == this) g_instance = nullptr;
 }
 
 void MainWindow::buildLayout() {
@@ -360,13 +349,13 @@ void MainWindow::load() {
         platform::LockKeeper::instance()->refuse("the lock screen could not be shown");
     if (!lockedStart) show();
 
-    // 6. The options state.
-    options::OptionsDialog& options = options::OptionsWindow();
-    // The box follows the setting even when the locked start was refused, so
+    // 6. The running options.
+    settings::Options& options = settings::options();
+    // The flag follows the setting even when the locked start was refused, so
     // that a later Save does not clear "lock at start-up" behind the user's back.
-    options.Check1->setChecked(IsSet(chk1));
-    options.Check2->setChecked(IsSet(chk2));
-    options.Check3->setChecked(IsSet(chk3));
+    options.lockAtStart = IsSet(chk1);
+    options.startWithSession = IsSet(chk2);
+    options.soundEffects = IsSet(chk3);
 
     // 7. The tray icon.
     showTrayIcon();
@@ -424,7 +413,7 @@ bool MainWindow::ShowLockScreen() {
     bool locked = false;
     {
         const QScopedValueRollback<bool> starting(g_startingLock, true);
-        locked = screen->Form_Load();
+        locked = screen->start();
     }
     AnswerLockRequests(locked);
     if (locked) {
@@ -509,7 +498,7 @@ void MainWindow::UnlockRequested() {
     // session's own user and to administrators: nobody at the locked screen
     // can send it, as desktop lockers that honour it also rely on.
     // Only a lock that is up: one still being taken goes on.
-    if (lockScreen_ && platform::lockDesktop().engaged()) lockScreen_->Command1_Click();
+    if (lockScreen_ && platform::lockDesktop().engaged()) lockScreen_->activateClicked();
 }
 
 void MainWindow::SleepComing(bool start) {

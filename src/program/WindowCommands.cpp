@@ -9,7 +9,6 @@
 #include "windows/about/AboutDialog.h"
 #include "windows/common/SoundCue.h"
 #include "windows/options/OptionsDialog.h"
-#include "windows/options/OptionsState.h"
 #include "windows/password/PasswordDialog.h"
 #include "windows/reports/ReportsDialog.h"
 #include "windows/update/UpdateDialog.h"
@@ -26,13 +25,14 @@ void MainWindow::passwordClicked() {
     window->exec();
 }
 
-// The window that holds the options state is shown as it stands, unsaved
-// changes included; it is created first (its Load runs) when it does not exist.
+// A new window at each opening, showing the running options as they stand
+// (unsaved changes included), reporting to the status line; gone when it closes.
 void MainWindow::optionsClicked() {
     SoundCue();
-    options::OptionsDialog& window = options::OptionsWindow();
-    window.Command1->setFocus();
-    window.exec();
+    auto* window = new options::OptionsDialog(this);
+    connect(window, &options::OptionsDialog::statusText, statusLine, &QLabel::setText);
+    window->closeButton->setFocus();
+    window->exec();
 }
 
 // A new window at each opening, gone when it closes.

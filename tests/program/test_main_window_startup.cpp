@@ -17,7 +17,7 @@
 #include "windows/lockscreen/LockScreen.h"
 #include "windows/options/OptionsDialog.h"
 #include "services/settings/ProgramFolder.h"
-#include "windows/options/OptionsState.h"
+#include "services/settings/Options.h"
 #include "services/settings/Password.h"
 #include "services/settings/Settings.h"
 
@@ -87,11 +87,10 @@ TEST_F(Startup, FlagsReachTheOptionsStateOnlyWhenExactlyTrue) {
     app::MainWindow& f = load();
     EXPECT_TRUE(f.isVisible());
     EXPECT_TRUE(desktop.events.isEmpty());  // no lock
-    options::OptionsDialog& o = options::OptionsWindow();
-    EXPECT_FALSE(o.isVisible());
-    EXPECT_FALSE(o.Check1->isChecked());
-    EXPECT_TRUE(o.Check2->isChecked());
-    EXPECT_FALSE(o.Check3->isChecked());
+    const settings::Options& o = settings::options();
+    EXPECT_FALSE(o.lockAtStart);
+    EXPECT_TRUE(o.startWithSession);
+    EXPECT_FALSE(o.soundEffects);
     EXPECT_TRUE(guard::CrashGuardInstalled());
 }
 
@@ -99,8 +98,8 @@ TEST_F(Startup, MissingSettingsFileStartsNormallyWithOptionsOff) {
     app::MainWindow& f = load();
     EXPECT_TRUE(f.isVisible());
     EXPECT_EQ(f.statusLine->text(), QStringLiteral("Idle..."));
-    options::OptionsDialog& o = options::OptionsWindow();
-    EXPECT_FALSE(o.Check1->isChecked() || o.Check2->isChecked() || o.Check3->isChecked());
+    const settings::Options& o = settings::options();
+    EXPECT_FALSE(o.lockAtStart || o.startWithSession || o.soundEffects);
     EXPECT_TRUE(boxes.shown.isEmpty());
 }
 
@@ -119,7 +118,7 @@ TEST_F(Startup, LockedStartShowsTheLockScreenBeforeTheWindowAndTheIcon) {
     app::MainWindow& f = load();
     EXPECT_TRUE(*ran);
     EXPECT_TRUE(f.isVisible());
-    EXPECT_TRUE(options::OptionsWindow().Check1->isChecked());
+    EXPECT_TRUE(settings::options().lockAtStart);
     ASSERT_EQ(tray.calls.size(), 2);
     EXPECT_EQ(setting(settings::Xtimes), QStringLiteral("1"));
 }
@@ -132,7 +131,7 @@ TEST_F(Startup, LockedStartWithAnUnreadablePasswordDoesNotLockAndSaysSo) {
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_TRUE(boxes.shown[0].prompt.contains(QStringLiteral("cannot be read")));
     // The setting stays as it is: a Save in the options window keeps it.
-    EXPECT_TRUE(options::OptionsWindow().Check1->isChecked());
+    EXPECT_TRUE(settings::options().lockAtStart);
 }
 
 TEST_F(Startup, TrayIconIsRemovedThenAddedWithTheTip) {
@@ -179,7 +178,7 @@ TEST_F(Startup, SoundCueFollowsTheSoundEffectsBox) {
     load();
     app::SoundCue();
     EXPECT_EQ(sound.played, QStringList{platform::programFile(QStringLiteral("ok.wav"))});
-    options::OptionsWindow().Check3->setChecked(false);  // unsaved change: the cue follows it
+    settings::options().soundEffects = false;  // unsaved change: the cue follows it
     app::SoundCue();
     EXPECT_EQ(sound.played.size(), 1);
 }

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QRadioButton>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
@@ -17,7 +18,7 @@
 #include "services/network/UrlFetch.h"
 #include "services/runtime/Timer.h"
 #include "windows/options/OptionsDialog.h"
-#include "windows/options/OptionsState.h"
+#include "services/settings/Options.h"
 #include "windows/password/PasswordDialog.h"
 #include "windows/reports/ReportsDialog.h"
 #include "windows/update/UpdateDialog.h"
@@ -75,7 +76,7 @@ protected:
 
 TEST_P(Opening, GivesTheCueThenShowsItsWindowModallyOverTheMainWindow) {
     const auto& [window, way] = GetParam();
-    options::OptionsWindow().Check3->setChecked(true);  // sound effects on
+    settings::options().soundEffects = true;
     sound.played.clear();
     const QString status = QStringLiteral("status before");
     main->statusLine->setText(status);
@@ -91,6 +92,7 @@ TEST_P(Opening, GivesTheCueThenShowsItsWindowModallyOverTheMainWindow) {
         statusInside = main->statusLine->text();
         shown = modal;
         if (window.inside) window.inside(modal, *main);
+        clock.advance(3000);  // nothing is fetched however long it stands
         if (modal->isVisible()) modal->close();
     });
     open(window, way);
@@ -119,46 +121,48 @@ const Window kWindows[] = {
      [](QWidget* modal, app::MainWindow&) {
          auto* w = qobject_cast<password::PasswordDialog*>(modal);
          ASSERT_NE(w, nullptr);
-         EXPECT_EQ(w->focusWidget(), w->Text1);
-         EXPECT_TRUE(w->Text1->text().isEmpty() && w->Text2->text().isEmpty() && w->Text3->text().isEmpty());
-         EXPECT_EQ(tabOrder(w->Text1, 8), (QList<QWidget*>{w->Text1, w->Text2, w->Text3, w->Command2, w->Command3,
-                                                           w->Command1, w->Command4, w->Text1}));
+         EXPECT_EQ(w->focusWidget(), w->oldPasswordBox);
+         EXPECT_TRUE(w->oldPasswordBox->text().isEmpty() && w->newPasswordBox->text().isEmpty() &&
+                     w->confirmBox->text().isEmpty());
+         EXPECT_EQ(tabOrder(w->oldPasswordBox, 8),
+                   (QList<QWidget*>{w->oldPasswordBox, w->newPasswordBox, w->confirmBox, w->saveButton, w->resetButton,
+                                    w->closeButton, w->helpButton, w->oldPasswordBox}));
      }},
-    // The one window that holds the options state, shown as it stands:
-    // unsaved changes included.
+    // The running options, shown as they stand: unsaved changes included.
     {"Options", &app::MainWindow::optionsButton, &app::MainWindow::optionsAction, &app::MainWindow::trayOptionsItem,
-     "KTVR - Options", false, nullptr, "Idle...",
-     [](app::MainWindow&) { options::OptionsWindow().Check1->setChecked(true); },
+     "KTVR - Options", true, nullptr, "Idle...", [](app::MainWindow&) { settings::options().lockAtStart = true; },
      [](QWidget* modal, app::MainWindow&) {
          auto* w = qobject_cast<options::OptionsDialog*>(modal);
-         ASSERT_EQ(w, &options::OptionsWindow());
-         EXPECT_TRUE(w->Check1->isChecked());
-         EXPECT_EQ(w->focusWidget(), w->Command1);
-         EXPECT_EQ(tabOrder(w->Command1, 9),
-                   (QList<QWidget*>{w->Command1, w->Check1, w->Check2, w->Command2, w->Command3, w->Command4, w->Check3,
-                                    w->Text1, w->Command1}));
-         w->Command1->click();
+         ASSERT_NE(w, nullptr);
+         EXPECT_TRUE(w->lockAtStartBox->isChecked());
+         EXPECT_EQ(w->focusWidget(), w->closeButton);
+         EXPECT_EQ(
+             tabOrder(w->closeButton, 9),
+             (QList<QWidget*>{w->closeButton, w->lockAtStartBox, w->startWithSessionBox, w->selectAllButton,
+                              w->deselectAllButton, w->saveButton, w->soundEffectsBox, w->secondsBox, w->closeButton}));
+         w->closeButton->click();
      }},
     {"Reports", &app::MainWindow::reportsButton, &app::MainWindow::reportsAction, &app::MainWindow::trayReportsItem,
      "KTVR - Reports", true, nullptr, nullptr, nullptr,
      [](QWidget* modal, app::MainWindow&) {
          auto* w = qobject_cast<reports::ReportsDialog*>(modal);
          ASSERT_NE(w, nullptr);
-         EXPECT_TRUE(w->Check1->isChecked() && !w->Check2->isChecked());
-         EXPECT_EQ(w->Text1->text(), QStringLiteral("report"));
+         EXPECT_TRUE(w->textStyle->isChecked() && !w->wordStyle->isChecked());
+         EXPECT_EQ(w->nameEdit->text(), QStringLiteral("report"));
+         EXPECT_FALSE(w->programErrorsKind->isChecked() || w->powerLossKind->isChecked() ||
+                      w->lockStatsKind->isChecked());
      }},
     {"Update", &app::MainWindow::updateButton, &app::MainWindow::updateAction, &app::MainWindow::trayUpdateItem,
      "KTVR - Check For Update", true, nullptr, nullptr, nullptr,
      [](QWidget* modal, app::MainWindow&) {
          auto* w = qobject_cast<update::UpdateDialog*>(modal);
          ASSERT_NE(w, nullptr);
-         EXPECT_EQ(w->Label3->text(), QStringLiteral("1.1"));
-         EXPECT_EQ(w->Label4->text(), QStringLiteral("Currently Availabe Version:"));
-         EXPECT_TRUE(w->Label5->text().isEmpty() && w->Label6->text().isEmpty() && w->Label7->text().isEmpty());
-         EXPECT_FALSE(w->ProgressBar1->isVisible());
-         EXPECT_FALSE(w->Command3->isVisible());
-         EXPECT_FALSE(w->Timer1->isEnabled());
-         EXPECT_TRUE(w->Timer2->isEnabled());
+         EXPECT_EQ(w->installedVersion->text(), QStringLiteral("1.1"));
+         EXPECT_EQ(w->availableCaption->text(), QStringLiteral("Currently Availabe Version:"));
+         EXPECT_TRUE(w->availableVersion->text().isEmpty() && w->resultMessage->text().isEmpty() &&
+                     w->downloadLocation().isEmpty());
+         EXPECT_FALSE(w->progressBar->isVisible());
+         EXPECT_FALSE(w->downloadButton->isVisible());
      }},
     // The status line announces the box, and says "Idle..." once it has closed.
     {"About", &app::MainWindow::aboutButton, &app::MainWindow::aboutAction, &app::MainWindow::trayAboutItem,

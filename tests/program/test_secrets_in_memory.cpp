@@ -226,7 +226,7 @@ TEST_F(Secrets, TheBoxKeepsAGrowingPasswordWhereItIs) {
             clock.advance(1000);
             for (QChar c : typed) {
                 typeText(*lock, QString(c));
-                places.insert(lock->Text1->text().constData());
+                places.insert(lock->passwordBox->text().constData());
             }
             clock.advance(1000);
             clock.advance(5000);  // the entry times out
@@ -243,10 +243,10 @@ TEST_F(Secrets, NoPasswordStaysAfterAPasswordChange) {
     auto ran = whenModal([&](QWidget* modal) {
         auto* window = qobject_cast<password::PasswordDialog*>(modal);
         ASSERT_NE(window, nullptr);
-        window->Text1->setText(kStored);
-        window->Text2->setText(kNew);
-        window->Text3->setText(kNew);
-        window->Command2->click();  // Save; the question is answered Yes
+        window->oldPasswordBox->setText(kStored);
+        window->newPasswordBox->setText(kNew);
+        window->confirmBox->setText(kNew);
+        window->saveButton->click();  // Save; the question is answered Yes
     });
     main->passwordButton->click();
     ASSERT_TRUE(*ran);

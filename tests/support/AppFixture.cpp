@@ -23,6 +23,7 @@
 #include "services/desktop/Speech.h"
 #include "services/runtime/Timer.h"
 #include "services/desktop/Tray.h"
+#include "services/settings/Options.h"
 #include "services/settings/Settings.h"
 
 namespace testing_support {
@@ -42,6 +43,8 @@ void AppFixture::SetUp() {
     platform::setLoginSession(&login);
     platform::setShell(&shell);
     platform::setSystemInformation(&systemInformation);
+    // The running options are read from this test's settings file.
+    settings::forgetOptions();
 }
 
 void AppFixture::TearDown() {
@@ -63,6 +66,7 @@ void AppFixture::TearDown() {
     platform::setShell(nullptr);
     platform::setSystemInformation(nullptr);
     platform::setMonitors(nullptr);
+    settings::forgetOptions();
 }
 
 QString AppFixture::settingsPath() const { return settings::SettingsFilePath(); }

@@ -44,7 +44,7 @@ void unlockWith(lock::LockScreen& screen, VirtualClock& clock, const QString& pa
     clock.advance(1000);
     typeText(screen, password);
     clock.advance(1000);
-    screen.Command1->click();
+    screen.activateButton->click();
 }
 
 }  // namespace testing_support

@@ -1,15 +1,15 @@
 #include "windows/common/SoundCue.h"
 
-#include "services/settings/ProgramFolder.h"
 #include "services/desktop/Sound.h"
-#include "windows/options/OptionsState.h"
+#include "services/settings/Options.h"
+#include "services/settings/ProgramFolder.h"
 
 namespace app {
 
 void PlaySoundFile(const QString& path) { platform::sound().playFileAsync(path); }
 
 void SoundCue() {
-    if (options::SoundEffectsChecked()) PlaySoundFile(platform::programFile(QStringLiteral("ok.wav")));
+    if (settings::options().soundEffects) PlaySoundFile(platform::programFile(QStringLiteral("ok.wav")));
 }
 
 }  // namespace app

@@ -7,8 +7,8 @@ namespace app {
 // Starts the wave file and returns at once.
 void PlaySoundFile(const QString& path);
 
-// Plays ok.wav from the program's folder when Sound Effects is checked in the
-// options state. Commands that give the cue call this first.
+// Plays ok.wav from the program's folder when Sound Effects is on in the
+// running options, saved or not. Commands that give the cue call this first.
 void SoundCue();
 
 }  // namespace app

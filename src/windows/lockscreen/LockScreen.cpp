@@ -46,63 +46,66 @@ LockScreen::LockScreen(QWidget* owner) : QDialog(owner) {
     setModal(true);
     setWindowTitle(QStringLiteral("KTVR - Lock"));
 
-    Label3 = new QLabel(QStringLiteral("Kestrovane System Lock"), this);
-    Label3->setAlignment(Qt::AlignCenter);
-    Label3->setFont(tahoma(24, true));
-    paintText(Label3, kNavy, kLightGrey);
-    Shape1 = new QFrame(this);
-    paintBackground(Shape1, kLightGrey);
-    Shape2 = new QFrame(this);
-    paintBackground(Shape2, kLightGrey);
-    Label5 = new QLabel(this);
-    Label5->setAlignment(Qt::AlignCenter);
-    Label5->setFont(tahoma(24, true));
-    paintText(Label5, kNavy, kLightGrey);
-    Label6 = new QLabel(
+    topBand = new QLabel(QStringLiteral("Kestrovane System Lock"), this);
+    topBand->setAlignment(Qt::AlignCenter);
+    topBand->setFont(tahoma(24, true));
+    paintText(topBand, kNavy, kLightGrey);
+    leftBand = new QFrame(this);
+    paintBackground(leftBand, kLightGrey);
+    rightBand = new QFrame(this);
+    paintBackground(rightBand, kLightGrey);
+    bottomBand = new QLabel(this);
+    bottomBand->setAlignment(Qt::AlignCenter);
+    bottomBand->setFont(tahoma(24, true));
+    paintText(bottomBand, kNavy, kLightGrey);
+    lockedMessage = new QLabel(
         QStringLiteral("Your system is now locked. Please enter your password to reactivate the computer."), this);
-    Label6->setAlignment(Qt::AlignCenter);
-    Label6->setWordWrap(true);
-    Label6->setFont(tahoma(9.75, true));
-    paintText(Label6, kGreen, kTeal);
-    Label4 = new QLabel(QStringLiteral("To enter a password, press 'enter'."), this);
-    Label4->setFont(tahoma(14.25));
-    paintText(Label4, kNavy, kTeal);
-    Label1 = new QLabel(QStringLiteral("Password:"), this);
-    Label1->setFont(tahoma(24));
-    Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    paintText(Label1, kGreen, kTeal);
-    Text1 = new PasswordBox(this);
-    Text1->setFont(tahoma(20.25));
-    Text1->setEnabled(false);
+    lockedMessage->setAlignment(Qt::AlignCenter);
+    lockedMessage->setWordWrap(true);
+    lockedMessage->setFont(tahoma(9.75, true));
+    paintText(lockedMessage, kGreen, kTeal);
+    enterHint = new QLabel(QStringLiteral("To enter a password, press 'enter'."), this);
+    enterHint->setFont(tahoma(14.25));
+    paintText(enterHint, kNavy, kTeal);
+    passwordLabel = new QLabel(QStringLiteral("Password:"), this);
+    passwordLabel->setFont(tahoma(24));
+    passwordLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    paintText(passwordLabel, kGreen, kTeal);
+    passwordBox = new PasswordBox(this);
+    passwordBox->setFont(tahoma(20.25));
+    passwordBox->setEnabled(false);
     GivePasswordBoxRoom();
-    Command1 = new QPushButton(QStringLiteral("Activate"), this);
-    Command1->setEnabled(false);
-    Command1->setAutoDefault(false);  // Enter starts the entry, it never presses "Activate"
-    Command1->setDefault(false);
-    Label2 = new QLabel(this);
-    Label2->setFont(tahoma(14.25));
-    paintText(Label2, kNavy, kTeal);
+    activateButton = new QPushButton(QStringLiteral("Activate"), this);
+    activateButton->setEnabled(false);
+    activateButton->setAutoDefault(false);  // Enter starts the entry, it never presses "Activate"
+    activateButton->setDefault(false);
+    secondsLine = new QLabel(this);
+    secondsLine->setFont(tahoma(14.25));
+    paintText(secondsLine, kNavy, kTeal);
 
-    // Enabled as Load ends, so that a lock screen built ahead of its lock
+    // Enabled as start() ends, so that a lock screen built ahead of its lock
     // does nothing until then.
-    Timer1 = platform::newTimer(this, 10, false);
-    Timer3 = platform::newTimer(this, 10, false);
-    Timer2 = platform::newTimer(this, 1000, false);
+    focusTimer = platform::newTimer(this, 10, false);
+    focusTimerAfterFive = platform::newTimer(this, 10, false);
+    entryTimer = platform::newTimer(this, 1000, false);
     // Their tick gives the focus to the window and shows the seconds: it only
     // has new work when one of those changed, and they are poked then.
-    Timer1->setIdleUntilPoked(true);
-    Timer3->setIdleUntilPoked(true);
+    focusTimer->setIdleUntilPoked(true);
+    focusTimerAfterFive->setIdleUntilPoked(true);
 
-    connect(Timer1, &platform::Timer::timeout, this, [this] { guarded("Timer1", [this] { Timer1_Timer(); }); });
-    connect(Timer3, &platform::Timer::timeout, this, [this] { guarded("Timer3", [this] { Timer3_Timer(); }); });
-    connect(Timer2, &platform::Timer::timeout, this, [this] {
-        guarded("Timer2", [this] { Timer2_Timer(); });
-        PokeFocusTimers();  // the count on Label2 changed
+    connect(focusTimer, &platform::Timer::timeout, this, [this] { guarded("Timer1", [this] { focusTick(); }); });
+    connect(focusTimerAfterFive, &platform::Timer::timeout, this,
+            [this] { guarded("Timer3", [this] { focusTickAfterFive(); }); });
+    connect(entryTimer, &platform::Timer::timeout, this, [this] {
+        guarded("Timer2", [this] { entryTick(); });
+        PokeFocusTimers();  // the count on secondsLine changed
     });
     connect(qApp, &QApplication::focusChanged, this, [this] { PokeFocusTimers(); });
-    connect(Command1, &QPushButton::clicked, this, [this] { guarded("Activate", [this] { Command1_Click(); }); });
+    connect(activateButton, &QPushButton::clicked, this,
+            [this] { guarded("Activate", [this] { activateClicked(); }); });
 
-    for (QWidget* w : std::initializer_list<QWidget*>{Label3, Label5, Label6, Label4, Label1, Text1, Command1, Label2})
+    for (QWidget* w : std::initializer_list<QWidget*>{topBand, bottomBand, lockedMessage, enterHint, passwordLabel,
+                                                      passwordBox, activateButton, secondsLine})
         designFonts_.push_back({w, w->font().pointSizeF()});
 
     resize(px(kLayoutWidthTwips), px(kLayoutHeightTwips));
@@ -132,17 +135,17 @@ void LockScreen::LayOut() {
     if (!area.intersects(rect())) area = rect();
     else area &= rect();
     const LockLayout layout(area);
-    Label3->setGeometry(layout.topBand());
-    Label5->setGeometry(layout.bottomBand());
-    Shape1->setGeometry(layout.leftBand());
-    Shape2->setGeometry(layout.rightBand());
+    topBand->setGeometry(layout.topBand());
+    bottomBand->setGeometry(layout.bottomBand());
+    leftBand->setGeometry(layout.leftBand());
+    rightBand->setGeometry(layout.rightBand());
     // The controls keep their places relative to the centre of that monitor.
-    Label6->setGeometry(layout.place(2880, 840, 6135, 855));
-    Label4->setGeometry(layout.place(3120, 2880, 5535, 645));
-    Label1->setGeometry(layout.place(3120, 3675, 2220, 645));
-    Text1->setGeometry(layout.place(5400, 3675, 2700, 675));
-    Command1->setGeometry(layout.place(3120, 4440, 5535, 375));
-    Label2->setGeometry(layout.place(3120, 4920, 5535, 645));
+    lockedMessage->setGeometry(layout.place(2880, 840, 6135, 855));
+    enterHint->setGeometry(layout.place(3120, 2880, 5535, 645));
+    passwordLabel->setGeometry(layout.place(3120, 3675, 2220, 645));
+    passwordBox->setGeometry(layout.place(5400, 3675, 2700, 675));
+    activateButton->setGeometry(layout.place(3120, 4440, 5535, 375));
+    secondsLine->setGeometry(layout.place(3120, 4920, 5535, 645));
     // Shrunk with the layout where it is shrunk, so that every text keeps to
     // its place.
     for (const DesignFont& f : designFonts_) {
@@ -152,11 +155,11 @@ void LockScreen::LayOut() {
     }
     // Where the desktop's substitute for Tahoma runs wider, "Password:" grows
     // to the left rather than losing its end against the box.
-    const int need = Label1->fontMetrics().horizontalAdvance(Label1->text()) + 2;
-    if (need > Label1->width()) {
-        QRect r = Label1->geometry();
+    const int need = passwordLabel->fontMetrics().horizontalAdvance(passwordLabel->text()) + 2;
+    if (need > passwordLabel->width()) {
+        QRect r = passwordLabel->geometry();
         r.setLeft(r.right() + 1 - need);
-        Label1->setGeometry(r);
+        passwordLabel->setGeometry(r);
     }
 }
 
@@ -180,7 +183,7 @@ bool g_takingDesktop = false;
 
 bool LockScreen::TakingDesktop() { return g_takingDesktop; }
 
-void LockScreen::ShowTaskbar(bool show) {
+void LockScreen::ShowDesktop(bool show) {
     if (show) {
         if (desktopTaken_) platform::lockDesktop().showDesktop();
         desktopTaken_ = false;
@@ -191,7 +194,7 @@ void LockScreen::ShowTaskbar(bool show) {
 
 void LockScreen::SetScreenSaverRunning(bool running) { platform::lockDesktop().setScreenSaverRunning(running); }
 
-bool LockScreen::Form_Load() {
+bool LockScreen::start() {
     using namespace settings;
     // The stored password is read first: one that cannot be read would let
     // nothing, or an empty entry, open the lock.
@@ -200,18 +203,18 @@ bool LockScreen::Form_Load() {
         // Started again into the lock the keeper keeps: it opens with the
         // password it was taken with, as the keeper kept it, whatever the
         // settings file holds now.
-        StoredPassword = StoredPassword::fromKept(keeper->keptPassword(2000));
-        if (StoredPassword.isDamaged()) keeper->refuse("the lock keeper handed over no stored password");
+        storedPassword = StoredPassword::fromKept(keeper->keptPassword(2000));
+        if (storedPassword.isDamaged()) keeper->refuse("the lock keeper handed over no stored password");
     } else {
-        StoredPassword = StoredPassword::read();
+        storedPassword = StoredPassword::read();
     }
-    if (StoredPassword.isDamaged()) {
-        TellPasswordUnusable(StoredPassword);
+    if (storedPassword.isDamaged()) {
+        TellPasswordUnusable(storedPassword);
         return false;
     }
     // The keeper keeps this password for the lock's whole length.
-    if (keeper) keeper->lockPassword(StoredPassword.shared());
-    SecondsAllowed = SecondsFromText(ReadSetting(Xtimepass), kDefaultSeconds);
+    if (keeper) keeper->lockPassword(storedPassword.shared());
+    secondsAllowed = SecondsFromText(ReadSetting(Xtimepass), kDefaultSeconds);
 
     // Cover every screen before the desktop is taken, so that nothing shows
     // between the grab and the window.
@@ -220,7 +223,7 @@ bool LockScreen::Form_Load() {
 
     {
         const QScopedValueRollback<bool> taking(g_takingDesktop, true);
-        ShowTaskbar(false);
+        ShowDesktop(false);
     }
     if (!desktopTaken_) {
         // Nothing is held from here on: the box is no lock, and a request
@@ -237,13 +240,13 @@ bool LockScreen::Form_Load() {
     }
     // The session is called locked once the lock is on the screen.
     firstFrameDue_ = true;
-    IsLocked = true;
-    LockCount = ReadSetting(Xtimes);
+    isLocked = true;
+    lockCount = ReadSetting(Xtimes);
 
     // Key preview: the window sees every key before the control that has it.
     qApp->installEventFilter(this);
-    Timer1->setEnabled(true);
-    Timer3->setEnabled(true);
+    focusTimer->setEnabled(true);
+    focusTimerAfterFive->setEnabled(true);
     return true;
 }
 
@@ -297,32 +300,32 @@ void LockScreen::TakeFocus() {
     if (!focusWidget()) setFocus(Qt::OtherFocusReason);
 }
 
-void LockScreen::Timer1_Timer() {
+void LockScreen::focusTick() {
     TakeFocus();
-    Label2->setText(Str(SecondsAllowed));
+    secondsLine->setText(Str(secondsAllowed));
 }
 
-void LockScreen::Timer3_Timer() {
+void LockScreen::focusTickAfterFive() {
     TakeFocus();
-    Label2->setText(Str(SecondsAllowed));
+    secondsLine->setText(Str(secondsAllowed));
 }
 
-void LockScreen::Form_KeyPress(int KeyAscii) {
-    if (KeyAscii == 13) {
-        Timer1->setEnabled(false);
-        Timer3->setEnabled(false);
-        Timer2->setEnabled(true);
-        Text1->setEnabled(true);
+void LockScreen::typedKey(int key) {
+    if (key == kEnterKey) {
+        focusTimer->setEnabled(false);
+        focusTimerAfterFive->setEnabled(false);
+        entryTimer->setEnabled(true);
+        passwordBox->setEnabled(true);
     }
-    if (KeyAscii == 53) {
-        Timer1->setEnabled(false);
-        SecondsAllowed = settings::SaturatingAdd(SecondsAllowed, 5);
-        Timer3->setEnabled(true);
+    if (key == kAddSecondsKey) {
+        focusTimer->setEnabled(false);
+        secondsAllowed = settings::SaturatingAdd(secondsAllowed, 5);
+        focusTimerAfterFive->setEnabled(true);
     }
 }
 
 void LockScreen::CheckTypedPassword(std::function<void(bool)> then) {
-    const settings::TextDigest::Value typed = digester_.of(Text1->text());
+    const settings::TextDigest::Value typed = digester_.of(passwordBox->text());
     settings::WipeWorkingState();  // the digest went through registers and the stack
     // A text already checked is not checked again: its answer is kept (by
     // the text's digest, not the text).
@@ -334,7 +337,7 @@ void LockScreen::CheckTypedPassword(std::function<void(bool)> then) {
     // answer to the running one, which finishes the entry as it then stands.
     if (checking_) return;
     checking_ = true;
-    platform::passwordChecker().check(StoredPassword.shared(), Text1->text().toUtf8(), this,
+    platform::passwordChecker().check(storedPassword.shared(), passwordBox->text().toUtf8(), this,
                                       [this, typed, then = std::move(then)](bool matches) {
                                           checking_ = false;
                                           lastCompared_ = typed;
@@ -351,37 +354,37 @@ void LockScreen::GivePasswordBoxRoom() {
     // shorter copy of the password is left in freed memory as the text grows.
     QString room;
     room.reserve(kPasswordBoxRoom);
-    Text1->setText(room);
+    passwordBox->setText(room);
 }
 
 void LockScreen::WipePasswordBox() {
     // The box's own text is overwritten where it lies, then dropped.
-    QString typed = Text1->text();
+    QString typed = passwordBox->text();
     settings::WipeText(typed);
     // Its undo history keeps every character typed or taken away, in
     // storage that emptying the box keeps: it is written over, from its
     // start, with as many entries of blanks as it can hold, then emptied.
-    Text1->setText(QString());
-    const qsizetype entries = Text1->historyEntries();
+    passwordBox->setText(QString());
+    const qsizetype entries = passwordBox->historyEntries();
     // Written in long strides: the box's own bound would make it many short ones.
-    Text1->setMaxLength(int(kPasswordBoxRoom));
-    const int chunk = Text1->maxLength();
+    passwordBox->setMaxLength(int(kPasswordBoxRoom));
+    const int chunk = passwordBox->maxLength();
     for (qsizetype written = 0; written < entries;) {
         const int n = int(std::min<qsizetype>(chunk, entries - written));
-        Text1->insert(QString(n, QLatin1Char(' ')));
-        Text1->selectAll();
-        Text1->del();
+        passwordBox->insert(QString(n, QLatin1Char(' ')));
+        passwordBox->selectAll();
+        passwordBox->del();
         written += 2 * qsizetype(n) + 1;
     }
-    Text1->setMaxLength(PasswordBox::kLongest);
-    Text1->historyWiped();
+    passwordBox->setMaxLength(PasswordBox::kLongest);
+    passwordBox->historyWiped();
     GivePasswordBoxRoom();
     settings::WipeWorkingState();
 }
 
-void LockScreen::Timer2_Timer() {
-    Label2->setText(Str(Val(Label2->text()) - 1) + QStringLiteral("  seconds to enter a password."));
-    Text1->setFocus(Qt::OtherFocusReason);
+void LockScreen::entryTick() {
+    secondsLine->setText(Str(Val(secondsLine->text()) - 1) + QStringLiteral("  seconds to enter a password."));
+    passwordBox->setFocus(Qt::OtherFocusReason);
     // The text as it stands at this tick is checked off this thread; the
     // screen keeps repainting and taking keys meanwhile.
     CheckTypedPassword([this](bool accepted) { guarded("Timer2", [this, accepted] { FinishEntryTick(accepted); }); });
@@ -389,63 +392,63 @@ void LockScreen::Timer2_Timer() {
 
 void LockScreen::FinishEntryTick(bool accepted) {
     // The entry may have ended while the check ran.
-    if (!Timer2->isEnabled()) return;
+    if (!entryTimer->isEnabled()) return;
     if (accepted) {
-        IsLocked = false;
-        Timer2->setEnabled(false);
-        Timer1->setEnabled(false);
-        Label2->setText(Str(SecondsAllowed));
+        isLocked = false;
+        entryTimer->setEnabled(false);
+        focusTimer->setEnabled(false);
+        secondsLine->setText(Str(secondsAllowed));
         platform::speech().speak(QStringLiteral("Password Accepted."));
         platform::MsgBox(QStringLiteral("Password Accepted."), platform::OkOnly, platform::kAlertTitle);
-        Text1->setEnabled(false);
-        Command1->setEnabled(true);
+        passwordBox->setEnabled(false);
+        activateButton->setEnabled(true);
     }
     // The tick that accepts the password never times it out again: with no
     // seconds allowed (0) the count shown after the acceptance reads 0.
-    if (!accepted && Val(Label2->text()) == 0) {
+    if (!accepted && Val(secondsLine->text()) == 0) {
         platform::speech().speak(QStringLiteral("The password you have entered is incorrect."));
-        Timer1->setEnabled(true);
-        Timer2->setEnabled(false);
+        focusTimer->setEnabled(true);
+        entryTimer->setEnabled(false);
         WipePasswordBox();
-        Text1->setEnabled(false);
-        Command1->setEnabled(false);
+        passwordBox->setEnabled(false);
+        activateButton->setEnabled(false);
     }
 }
 
-void LockScreen::Command1_Click() {
-    IsLocked = false;
+void LockScreen::activateClicked() {
+    isLocked = false;
     firstFrameDue_ = false;
     WipePasswordBox();  // it has served
     SetScreenSaverRunning(false);
-    ShowTaskbar(true);
+    ShowDesktop(true);
     done(QDialog::Accepted);
     // The owner brings its own window back; the count follows.
     emit Unlocked();
     settings::WriteSetting(settings::name1, settings::kFalse);
-    LockCount = Str(Val(LockCount) + 1);
-    settings::WriteSetting(settings::Xtimes, LockCount);
+    lockCount = Str(Val(lockCount) + 1);
+    settings::WriteSetting(settings::Xtimes, lockCount);
 }
 
-bool LockScreen::Form_Unload() { return !IsLocked; }
+bool LockScreen::mayClose() { return !isLocked; }
 
-void LockScreen::Form_LostFocus() {
+void LockScreen::lostFocus() {
     // Only another program taking the focus is answered: the program's own
     // boxes over the lock keep theirs.
     if (isVisible() && !QApplication::activeWindow()) TakeFocus();
 }
 
 void LockScreen::closeEvent(QCloseEvent* event) {
-    if (Form_Unload()) event->accept();
+    if (mayClose()) event->accept();
     else event->ignore();
 }
 
 void LockScreen::reject() {
     // Escape and the window manager's close both come here.
-    if (Form_Unload()) QDialog::reject();
+    if (mayClose()) QDialog::reject();
 }
 
 void LockScreen::done(int result) {
-    if (Form_Unload()) QDialog::done(result);
+    if (mayClose()) QDialog::done(result);
 }
 
 void LockScreen::keyPressEvent(QKeyEvent* event) {
@@ -454,15 +457,14 @@ void LockScreen::keyPressEvent(QKeyEvent* event) {
 }
 
 void LockScreen::PokeFocusTimers() {
-    Timer1->poke();
-    Timer3->poke();
+    focusTimer->poke();
+    focusTimerAfterFive->poke();
 }
 
 void LockScreen::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange) {
         PokeFocusTimers();
-        if (!isActiveWindow())
-            QTimer::singleShot(0, this, [this] { guarded("LostFocus", [this] { Form_LostFocus(); }); });
+        if (!isActiveWindow()) QTimer::singleShot(0, this, [this] { guarded("LostFocus", [this] { lostFocus(); }); });
     }
     QDialog::changeEvent(event);
 }
@@ -477,10 +479,10 @@ bool LockScreen::eventFilter(QObject* watched, QEvent* event) {
     if (watched != (first ? first : static_cast<QWidget*>(this))) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     int ascii = 0;
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) ascii = 13;
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) ascii = kEnterKey;
     else if (key->text().size() == 1) ascii = key->text().at(0).unicode();
     if (ascii) {
-        guarded("KeyPress", [this, ascii] { Form_KeyPress(ascii); });
+        guarded("KeyPress", [this, ascii] { typedKey(ascii); });
         PokeFocusTimers();  // the seconds may have changed
     }
     return false;

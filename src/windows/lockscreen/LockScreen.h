@@ -29,24 +29,31 @@ public:
     explicit LockScreen(QWidget* owner = nullptr);
     ~LockScreen() override;
 
-    QLabel* Label3;  // top band
-    QFrame* Shape1;  // left band
-    QFrame* Shape2;  // right band
-    QLabel* Label5;  // bottom band
-    QLabel* Label6;
-    QLabel* Label4;
-    QLabel* Label1;
-    PasswordBox* Text1;     // the password, masked; typed keys only
-    QPushButton* Command1;  // "Activate"
-    QLabel* Label2;         // the seconds and the countdown
-    platform::Timer* Timer1;
-    platform::Timer* Timer3;
-    platform::Timer* Timer2;
+    QLabel* topBand;  // "Kestrovane System Lock"
+    QFrame* leftBand;
+    QFrame* rightBand;
+    QLabel* bottomBand;
+    QLabel* lockedMessage;        // "Your system is now locked. ..."
+    QLabel* enterHint;            // "To enter a password, press 'enter'."
+    QLabel* passwordLabel;        // "Password:"
+    PasswordBox* passwordBox;     // the password, masked; typed keys only
+    QPushButton* activateButton;  // "Activate"
+    QLabel* secondsLine;          // the seconds allowed, then the countdown of the entry
+    // Before Enter: every 10 ms, take the focus back and show the seconds.
+    platform::Timer* focusTimer;
+    // The same once "5" has added seconds, until Enter.
+    platform::Timer* focusTimerAfterFive;
+    // After Enter: once a second, count down and check what has been typed.
+    platform::Timer* entryTimer;
 
-    std::int16_t SecondsAllowed = 0;
-    QString LockCount;
-    bool IsLocked = false;
-    settings::StoredPassword StoredPassword;
+    std::int16_t secondsAllowed = 0;
+    QString lockCount;
+    bool isLocked = false;
+    settings::StoredPassword storedPassword;
+
+    // Keys as typed characters: Enter opens the entry, "5" adds five seconds.
+    static constexpr int kEnterKey = 13;
+    static constexpr int kAddSecondsKey = '5';
 
     // Seconds allowed when the setting holds no number.
     static constexpr std::int16_t kDefaultSeconds = 30;
@@ -54,9 +61,9 @@ public:
     // Says that no lock can be opened with the stored password as it is.
     static void TellPasswordUnusable(const settings::StoredPassword& password);
 
-    // Load: reads the settings and takes the desktop. False when the system
-    // could not be locked; the user has been told and nothing is held.
-    bool Form_Load();
+    // Reads the settings and takes the desktop. False when the system could
+    // not be locked; the user has been told and nothing is held.
+    bool start();
 
     // True while a lock screen takes the desktop (it may wait a while for a
     // grab another client holds, and the event loop turns meanwhile), not
@@ -76,14 +83,16 @@ signals:
     void Unlocked();
 
 public slots:
-    void Form_KeyPress(int KeyAscii);
-    void Timer1_Timer();
-    void Timer3_Timer();
-    void Timer2_Timer();
-    void Command1_Click();
-    // True when the window may close.
-    bool Form_Unload();
-    void Form_LostFocus();
+    // A key the window previews, as its character (kEnterKey for Enter).
+    void typedKey(int key);
+    void focusTick();
+    void focusTickAfterFive();
+    void entryTick();
+    // Gives the desktop back, closes the window and counts the lock.
+    void activateClicked();
+    // True when the window may close: only once the password was accepted.
+    bool mayClose();
+    void lostFocus();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -101,7 +110,7 @@ public:
 private:
     // Places the bands and the controls on the monitor they belong on.
     void LayOut();
-    void ShowTaskbar(bool show);
+    void ShowDesktop(bool show);
     void SetScreenSaverRunning(bool running);
     void TakeFocus();
     // Wakes the 10 ms timers: something their tick reads has changed.

@@ -1,8 +1,9 @@
 #pragma once
-// The options window "KTVR - Options". Its controls are the running options
-// state: the main window's start-up sets them, every sound cue reads Check3.
-// It is created hidden on the first use of the state and lives until it is
-// closed; Save closes it and creates it again at once, hidden.
+// The options window "KTVR - Options". It shows the running options (see
+// services/settings/Options.h) and changes them as the user clicks, so that
+// the sound cue follows an unsaved "Sound Effects" at once. Save writes them
+// to the settings file and closes the window; any other way of closing drops
+// the unsaved changes. A new window is made at each opening.
 #include <QDialog>
 
 class QCheckBox;
@@ -23,27 +24,25 @@ signals:
     void statusText(const QString& text);
 
 public:
-    QFrame* Shape1;
-    QLabel* Picture1;
-    QLabel* Label1;
-    QPushButton* Command1;  // "Close"
-    QFrame* Line1;
-    QCheckBox* Check1;  // lock at start-up
-    QCheckBox* Check2;  // start with the session
-    QCheckBox* Check3;  // sound effects
-    QLineEdit* Text1;   // seconds to enter the password
-    QLabel* Label2;
-    QPushButton* Command4;  // "Save"
-    QPushButton* Command2;  // "Select All"
-    QPushButton* Command3;  // "Deselect All"
+    QFrame* headerBand;
+    QLabel* headerIcon;
+    QLabel* headerTitle;
+    QPushButton* closeButton;
+    QFrame* headerLine;
+    QCheckBox* lockAtStartBox;       // "Launch "Locked Screen" on KTVR Startup"
+    QCheckBox* startWithSessionBox;  // "Launch KTVR on Windows Startup"
+    QCheckBox* soundEffectsBox;      // "Sound Effects"
+    QLineEdit* secondsBox;           // seconds to enter the password
+    QLabel* secondsLabel;
+    QPushButton* saveButton;
+    QPushButton* selectAllButton;
+    QPushButton* deselectAllButton;
 
 public slots:
-    void Form_Load();
-    void Form_Unload();
-    void Command1_Click();
-    void Command2_Click();
-    void Command3_Click();
-    void Command4_Click();
+    void closeClicked();
+    void selectAllClicked();
+    void deselectAllClicked();
+    void saveClicked();
 
 public:
     // Every way of closing ends here: "Close", Save, the close box and Escape.
@@ -53,8 +52,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void Unload();
-    bool unloaded_ = false;
+    // Shows the running options in the controls.
+    void showOptions();
+    void setAllChecks(bool checked);
+    // Once, whichever way the window closes: unsaved changes are dropped.
+    void closing();
+    bool closed_ = false;
 };
 
 }  // namespace options

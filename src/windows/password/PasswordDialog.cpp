@@ -41,11 +41,11 @@ const QString kNoMatch = QStringLiteral("The new passwords do not match. Please 
 PasswordDialog::PasswordDialog(QWidget* owner) : QDialog(owner) {
     SetUpSmallWindow(this, QStringLiteral("KTVR - Password"), 4650, 2775);
     const HeaderBand header = BuildHeaderBand(this, QStringLiteral("Password"), 4650);
-    Shape1 = header.Shape1;
-    Picture1 = header.Picture1;
-    Label1 = header.Label1;
-    Command1 = header.Command1;
-    Line1 = header.Line1;
+    headerBand = header.Shape1;
+    headerIcon = header.Picture1;
+    headerTitle = header.Label1;
+    closeButton = header.Command1;
+    headerLine = header.Line1;
 
     auto* stars = new StarPasswordStyle;
     stars->setParent(this);
@@ -63,34 +63,34 @@ PasswordDialog::PasswordDialog(QWidget* owner) : QDialog(owner) {
         p.setColor(QPalette::Base, kLightGrey);
         box->setPalette(p);
     };
-    row(Label2, "Old Password:", Text1, 780);
-    row(Label3, "New Password:", Text2, 1230);
-    row(Label4, "Confirm New:", Text3, 1680);
-    Command4 = new QPushButton(QStringLiteral("?"), this);
-    place(Command4, 4110, 780, 375, 345);
-    Command4->setFont(tahoma(9.75, true));
+    row(oldPasswordLabel, "Old Password:", oldPasswordBox, 780);
+    row(newPasswordLabel, "New Password:", newPasswordBox, 1230);
+    row(confirmLabel, "Confirm New:", confirmBox, 1680);
+    helpButton = new QPushButton(QStringLiteral("?"), this);
+    place(helpButton, 4110, 780, 375, 345);
+    helpButton->setFont(tahoma(9.75, true));
 
-    Command2 = new QPushButton(QStringLiteral("Save"), this);
-    place(Command2, 1860, 2250, 1035, 375);
-    Command3 = new QPushButton(QStringLiteral("Reset"), this);
-    place(Command3, 2985, 2250, 1035, 375);
+    saveButton = new QPushButton(QStringLiteral("Save"), this);
+    place(saveButton, 1860, 2250, 1035, 375);
+    resetButton = new QPushButton(QStringLiteral("Reset"), this);
+    place(resetButton, 2985, 2250, 1035, 375);
 
     // Enter presses no button of its own accord; a button is pressed by a
     // click or by Space when it has the focus.
-    for (QPushButton* b : {Command1, Command2, Command3, Command4}) b->setAutoDefault(false);
-    setTabOrder(Text1, Text2);
-    setTabOrder(Text2, Text3);
-    setTabOrder(Text3, Command2);
-    setTabOrder(Command2, Command3);
-    setTabOrder(Command3, Command1);
-    setTabOrder(Command1, Command4);
-    Text1->setFocus();
+    for (QPushButton* b : {closeButton, saveButton, resetButton, helpButton}) b->setAutoDefault(false);
+    setTabOrder(oldPasswordBox, newPasswordBox);
+    setTabOrder(newPasswordBox, confirmBox);
+    setTabOrder(confirmBox, saveButton);
+    setTabOrder(saveButton, resetButton);
+    setTabOrder(resetButton, closeButton);
+    setTabOrder(closeButton, helpButton);
+    oldPasswordBox->setFocus();
     centreOnScreen(this);
 
-    connect(Command1, &QPushButton::clicked, this, &PasswordDialog::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &PasswordDialog::Command2_Click);
-    connect(Command3, &QPushButton::clicked, this, &PasswordDialog::Command3_Click);
-    connect(Command4, &QPushButton::clicked, this, &PasswordDialog::Command4_Click);
+    connect(closeButton, &QPushButton::clicked, this, &PasswordDialog::closeClicked);
+    connect(saveButton, &QPushButton::clicked, this, &PasswordDialog::saveClicked);
+    connect(resetButton, &QPushButton::clicked, this, &PasswordDialog::resetClicked);
+    connect(helpButton, &QPushButton::clicked, this, &PasswordDialog::helpClicked);
 }
 
 namespace {
@@ -102,15 +102,15 @@ void WipeBox(QLineEdit* box) {
 }  // namespace
 
 PasswordDialog::~PasswordDialog() {
-    for (QLineEdit* box : {Text1, Text2, Text3}) WipeBox(box);
+    for (QLineEdit* box : {oldPasswordBox, newPasswordBox, confirmBox}) WipeBox(box);
 }
 
-void PasswordDialog::Command1_Click() {
+void PasswordDialog::closeClicked() {
     SoundCue();
     close();
 }
 
-void PasswordDialog::Command2_Click() {
+void PasswordDialog::saveClicked() {
     using settings::StoredPassword;
     // 1. The current password. One that is damaged or missing counts as the
     // empty password (after what is wrong with it has been shown), so that
@@ -119,7 +119,7 @@ void PasswordDialog::Command2_Click() {
     // 2.
     SoundCue();
     // 3. The old password.
-    const QString old = Text1->text();
+    const QString old = oldPasswordBox->text();
     const bool oldMatches = current.isDamaged() ? old.isEmpty() : current.matches(old);
     if (!oldMatches) {
         platform::Alert(QStringLiteral("The password entered as 'Old' is incorrect."));
@@ -130,19 +130,20 @@ void PasswordDialog::Command2_Click() {
                          platform::YesNoCancel + platform::IconWarning, platform::kAlertTitle) != platform::AnswerYes)
         return;
     // 5, 6. The new password, twice.
-    if (Text2->text().isEmpty() || Text2->text() != Text3->text()) {
+    if (newPasswordBox->text().isEmpty() || newPasswordBox->text() != confirmBox->text()) {
         platform::Alert(kNoMatch);
         return;
     }
     // 7.
-    if (!SavePassword()) return;
+    if (!storeNewPassword()) return;
+    emit passwordSaved();
     // 8.
     close();
 }
 
-bool PasswordDialog::SavePassword() {
+bool PasswordDialog::storeNewPassword() {
     using settings::StoreResult;
-    switch (settings::StorePassword(Text2->text())) {
+    switch (settings::StorePassword(newPasswordBox->text())) {
         case StoreResult::Stored: return true;
         case StoreResult::TooLong:
             platform::Alert(QStringLiteral("The new password is too long. Please use no more than %1 characters.")
@@ -161,12 +162,12 @@ bool PasswordDialog::SavePassword() {
     return false;
 }
 
-void PasswordDialog::Command3_Click() {
+void PasswordDialog::resetClicked() {
     SoundCue();
-    for (QLineEdit* box : {Text1, Text2, Text3}) WipeBox(box);
+    for (QLineEdit* box : {oldPasswordBox, newPasswordBox, confirmBox}) WipeBox(box);
 }
 
-void PasswordDialog::Command4_Click() {
+void PasswordDialog::helpClicked() {
     platform::Alert(
         QStringLiteral("If you have just installed KTVR, enter '" KTVR_INITIAL_PASSWORD "' as the old password."));
 }

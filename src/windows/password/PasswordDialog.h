@@ -18,31 +18,35 @@ public:
     // The boxes are wiped as the window goes: they held passwords.
     ~PasswordDialog() override;
 
-    QFrame* Shape1;
-    QLabel* Picture1;
-    QLabel* Label1;
-    QPushButton* Command1;  // "Close"
-    QFrame* Line1;
-    QLabel* Label2;
-    QLineEdit* Text1;       // Old Password
-    QPushButton* Command4;  // "?"
-    QLabel* Label3;
-    QLineEdit* Text2;  // New Password
-    QLabel* Label4;
-    QLineEdit* Text3;       // Confirm New
-    QPushButton* Command2;  // "Save"
-    QPushButton* Command3;  // "Reset"
+    QFrame* headerBand;
+    QLabel* headerIcon;
+    QLabel* headerTitle;
+    QPushButton* closeButton;
+    QFrame* headerLine;
+    QLabel* oldPasswordLabel;
+    QLineEdit* oldPasswordBox;
+    QPushButton* helpButton;  // "?"
+    QLabel* newPasswordLabel;
+    QLineEdit* newPasswordBox;
+    QLabel* confirmLabel;
+    QLineEdit* confirmBox;  // "Confirm New"
+    QPushButton* saveButton;
+    QPushButton* resetButton;
+
+signals:
+    // Save stored a new password: the next lock asks for it.
+    void passwordSaved();
 
 public slots:
-    void Command1_Click();
-    void Command2_Click();
-    void Command3_Click();
-    void Command4_Click();
+    void closeClicked();
+    void saveClicked();
+    void resetClicked();
+    void helpClicked();
 
 private:
     // Stores the New Password. False, after telling the user why, when it was
     // not stored; the password in the settings file is then the one before.
-    bool SavePassword();
+    bool storeNewPassword();
 };
 
 }  // namespace password

@@ -55,7 +55,7 @@ TEST_P(DamagedSettings, RefusesOrOpensWithExactlyTheStoredPassword) {
     c.make(settingsPath(), settings::HashPassword(QStringLiteral("tulip")));
     app::MainWindow main;
     auto screen = std::make_unique<lock::LockScreen>(&main);
-    const bool locked = screen->Form_Load();
+    const bool locked = screen->start();
     if (c.outcome == Outcome::Refuses) {
         EXPECT_FALSE(locked);
         EXPECT_FALSE(desktop.hidden);
@@ -78,8 +78,8 @@ TEST_P(DamagedSettings, RefusesOrOpensWithExactlyTheStoredPassword) {
         clock.advance(1000);
         typeText(*screen, attempt);
         clock.advance(1000);
-        ASSERT_TRUE(screen->IsLocked) << "opened with \"" << attempt.toStdString() << "\"";
-        screen->Text1->clear();
+        ASSERT_TRUE(screen->isLocked) << "opened with \"" << attempt.toStdString() << "\"";
+        screen->passwordBox->clear();
         clock.advance(60000);  // let the entry time out
     }
     unlockWith(*screen, clock, QString::fromLatin1(c.password));

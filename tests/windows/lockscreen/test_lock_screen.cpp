@@ -37,7 +37,7 @@ protected:
     std::unique_ptr<LockScreen> lockWith(const QString& seconds) {
         if (!seconds.isNull()) settings::WriteSetting(settings::Xtimepass, seconds);
         auto screen = std::make_unique<LockScreen>(main.get());
-        EXPECT_TRUE(screen->Form_Load());
+        EXPECT_TRUE(screen->start());
         screen->show();
         QApplication::setActiveWindow(screen.get());
         clock.advance(10);
@@ -56,29 +56,32 @@ protected:
 
 TEST_F(LockScreenTest, ShowsTheSecondsThenCountsDownAfterEnterAndTimesOut) {
     auto s = lockWith(QStringLiteral("30"));
-    EXPECT_EQ(s->Label2->text(), QStringLiteral("30"));
-    EXPECT_FALSE(s->Text1->isEnabled());
-    EXPECT_FALSE(s->Command1->isEnabled());
+    EXPECT_EQ(s->secondsLine->text(), QStringLiteral("30"));
+    EXPECT_FALSE(s->passwordBox->isEnabled());
+    EXPECT_FALSE(s->activateButton->isEnabled());
 
     pressEnter(*s);
-    EXPECT_TRUE(s->Text1->isEnabled());
-    EXPECT_FALSE(s->Timer1->isEnabled());
-    EXPECT_FALSE(s->Timer3->isEnabled());
+    EXPECT_TRUE(s->passwordBox->isEnabled());
     for (int shown = 29; shown >= 1; --shown) {
-        clock.advance(1000);
-        ASSERT_EQ(s->Label2->text(), QString::number(shown) + kSuffix);
+        // Between two ticks the count stays: the seconds allowed are no
+        // longer written over it.
+        clock.advance(500);
+        ASSERT_EQ(s->secondsLine->text(), shown == 29 ? QStringLiteral("30") : QString::number(shown + 1) + kSuffix);
+        clock.advance(500);
+        ASSERT_EQ(s->secondsLine->text(), QString::number(shown) + kSuffix);
     }
     EXPECT_TRUE(speech.spoken.isEmpty());
     clock.advance(1000);  // the thirtieth tick: 0, time is up
-    EXPECT_EQ(s->Label2->text(), QStringLiteral("0") + kSuffix);
+    EXPECT_EQ(s->secondsLine->text(), QStringLiteral("0") + kSuffix);
     EXPECT_EQ(speech.spoken, QStringList{kIncorrect});
-    EXPECT_FALSE(s->Text1->isEnabled());
-    EXPECT_TRUE(s->Text1->text().isEmpty());
-    EXPECT_TRUE(s->Timer1->isEnabled());
-    EXPECT_FALSE(s->Timer2->isEnabled());
-    EXPECT_TRUE(s->IsLocked);
+    EXPECT_FALSE(s->passwordBox->isEnabled());
+    EXPECT_TRUE(s->passwordBox->text().isEmpty());
+    EXPECT_TRUE(s->isLocked);
     clock.advance(10);
-    EXPECT_EQ(s->Label2->text(), QStringLiteral("30"));  // waiting for Enter again
+    EXPECT_EQ(s->secondsLine->text(), QStringLiteral("30"));  // waiting for Enter again
+    clock.advance(3000);                                      // and no more counting
+    EXPECT_EQ(s->secondsLine->text(), QStringLiteral("30"));
+    EXPECT_EQ(speech.spoken, QStringList{kIncorrect});
     EXPECT_TRUE(boxes.shown.isEmpty());
 }
 
@@ -87,21 +90,21 @@ TEST_F(LockScreenTest, FiveKeyAddsFiveSecondsBeforeEnter) {
     pressKey(*s, Qt::Key_5, QStringLiteral("5"));
     pressKey(*s, Qt::Key_5, QStringLiteral("5"));
     clock.advance(10);
-    EXPECT_EQ(s->Label2->text(), QStringLiteral("40"));
+    EXPECT_EQ(s->secondsLine->text(), QStringLiteral("40"));
     pressEnter(*s);
     clock.advance(1000);
-    EXPECT_EQ(s->Label2->text(), QStringLiteral("39") + kSuffix);
+    EXPECT_EQ(s->secondsLine->text(), QStringLiteral("39") + kSuffix);
 }
 
 TEST_F(LockScreenTest, KeysBeforeTheFirstEntryTickDoNotReachTheBox) {
     auto s = lockWith(QStringLiteral("30"));
     pressEnter(*s);
     typeText(*s, QStringLiteral("tulip"));
-    EXPECT_TRUE(s->Text1->text().isEmpty());
+    EXPECT_TRUE(s->passwordBox->text().isEmpty());
     clock.advance(1000);
-    EXPECT_TRUE(s->Text1->hasFocus());
+    EXPECT_TRUE(s->passwordBox->hasFocus());
     typeText(*s, QStringLiteral("tulip"));
-    EXPECT_EQ(s->Text1->text(), QStringLiteral("tulip"));
+    EXPECT_EQ(s->passwordBox->text(), QStringLiteral("tulip"));
 }
 
 TEST_F(LockScreenTest, AcceptsAtTheNextTickThenActivateUnlocksAndCounts) {
@@ -112,21 +115,24 @@ TEST_F(LockScreenTest, AcceptsAtTheNextTickThenActivateUnlocksAndCounts) {
     pressEnter(*s);
     clock.advance(1000);
     typeText(*s, QStringLiteral("tulip"));
-    EXPECT_TRUE(s->IsLocked);  // nothing is checked between ticks
+    EXPECT_TRUE(s->isLocked);  // nothing is checked between ticks
     clock.advance(1000);
-    EXPECT_FALSE(s->IsLocked);
+    EXPECT_FALSE(s->isLocked);
     EXPECT_EQ(speech.spoken, QStringList{kAccepted});
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_EQ(boxes.shown[0].prompt, kAccepted);
     EXPECT_EQ(boxes.shown[0].style, 0);
     EXPECT_EQ(boxes.shown[0].title, QStringLiteral("KTVR Alert"));
-    EXPECT_EQ(s->Label2->text(), QStringLiteral("30"));
-    EXPECT_FALSE(s->Text1->isEnabled());
-    EXPECT_EQ(s->Text1->text(), QStringLiteral("tulip"));
-    EXPECT_TRUE(s->Command1->isEnabled());
-    EXPECT_FALSE(s->Timer1->isEnabled());
-    EXPECT_FALSE(s->Timer2->isEnabled());
-    EXPECT_TRUE(s->Timer3->isEnabled() == false);
+    EXPECT_EQ(s->secondsLine->text(), QStringLiteral("30"));
+    EXPECT_FALSE(s->passwordBox->isEnabled());
+    EXPECT_EQ(s->passwordBox->text(), QStringLiteral("tulip"));
+    EXPECT_TRUE(s->activateButton->isEnabled());
+    // The entry has ended: nothing counts on, times out or is told again.
+    clock.advance(40'000);
+    EXPECT_EQ(s->secondsLine->text(), QStringLiteral("30"));
+    EXPECT_EQ(speech.spoken, QStringList{kAccepted});
+    EXPECT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(s->activateButton->isEnabled());
 
     // The owner hears of the unlock once the desktop is back and the lock
     // screen gone, before the count is written.
@@ -141,7 +147,7 @@ TEST_F(LockScreenTest, AcceptsAtTheNextTickThenActivateUnlocksAndCounts) {
     });
     ASSERT_TRUE(waitForFirstFrame(*s));
     EXPECT_EQ(desktop.events, (QStringList{"hide", "saver on"}));
-    s->Command1->click();
+    s->activateButton->click();
     ASSERT_EQ(heard.size(), 1);
     EXPECT_EQ(heard[0].desktopEvents, (QStringList{"hide", "saver on", "saver off", "show"}));
     EXPECT_FALSE(heard[0].lockVisible);
@@ -157,7 +163,7 @@ TEST_F(LockScreenTest, AcceptsAtTheNextTickThenActivateUnlocksAndCounts) {
 TEST_F(LockScreenTest, FirstUnlockWithoutACountWritesOne) {
     auto s = lockWith(QStringLiteral("30"));
     enterPassword(*s, QStringLiteral("tulip"));
-    s->Command1->click();
+    s->activateButton->click();
     EXPECT_EQ(setting(settings::Xtimes), QStringLiteral("1"));
 }
 
@@ -165,11 +171,11 @@ TEST_F(LockScreenTest, CorrectPasswordIsAcceptedAtTheTickThatReachesZero) {
     auto s = lockWith(QStringLiteral("3"));
     pressEnter(*s);
     clock.advance(2000);
-    EXPECT_EQ(s->Label2->text(), QStringLiteral("1") + kSuffix);
+    EXPECT_EQ(s->secondsLine->text(), QStringLiteral("1") + kSuffix);
     typeText(*s, QStringLiteral("tulip"));
     clock.advance(1000);
-    EXPECT_FALSE(s->IsLocked);
-    EXPECT_TRUE(s->Command1->isEnabled());
+    EXPECT_FALSE(s->isLocked);
+    EXPECT_TRUE(s->activateButton->isEnabled());
     EXPECT_EQ(speech.spoken, QStringList{kAccepted});
 }
 
@@ -178,9 +184,9 @@ TEST_F(LockScreenTest, ComparisonIsExact) {
     pressEnter(*s);
     clock.advance(1000);
     for (const QString& wrong : {QStringLiteral("Tulip"), QStringLiteral("tulip "), QStringLiteral("tuli")}) {
-        s->Text1->setText(wrong);
+        s->passwordBox->setText(wrong);
         clock.advance(1000);
-        EXPECT_TRUE(s->IsLocked) << qPrintable(wrong);
+        EXPECT_TRUE(s->isLocked) << qPrintable(wrong);
     }
     EXPECT_TRUE(boxes.shown.isEmpty());
 }
@@ -191,13 +197,13 @@ TEST_F(LockScreenTest, FiveInsideThePasswordKeepsTheEntryFromTimingOut) {
     pressEnter(*s);
     clock.advance(1000);
     typeText(*s, QStringLiteral("x5"));
-    EXPECT_EQ(s->SecondsAllowed, 8);
-    EXPECT_TRUE(s->Timer3->isEnabled());
+    clock.advance(10);
+    EXPECT_EQ(s->secondsLine->text(), QStringLiteral("8"));  // the seconds, written over the count
     clock.advance(20'000);
-    EXPECT_TRUE(s->IsLocked);
-    EXPECT_TRUE(s->Text1->isEnabled());  // never timed out
+    EXPECT_TRUE(s->isLocked);
+    EXPECT_TRUE(s->passwordBox->isEnabled());  // never timed out
     EXPECT_TRUE(speech.spoken.isEmpty());
-    EXPECT_EQ(s->Label2->text(), QStringLiteral("8"));
+    EXPECT_EQ(s->secondsLine->text(), QStringLiteral("8"));
 }
 
 TEST_F(LockScreenTest, RefusesToCloseWhileLockedButNotAfterAcceptance) {
@@ -214,7 +220,7 @@ TEST_F(LockScreenTest, EnterAfterAcceptanceAcceptsTheKeptTextAgain) {
     auto s = lockWith(QStringLiteral("30"));
     enterPassword(*s, QStringLiteral("tulip"));
     pressEnter(*s);
-    EXPECT_TRUE(s->Command1->isEnabled());
+    EXPECT_TRUE(s->activateButton->isEnabled());
     clock.advance(1000);
     EXPECT_EQ(boxes.prompts(), (QStringList{kAccepted, kAccepted}));
 }
@@ -230,12 +236,12 @@ class LockSeconds : public LockScreenTest, public ::testing::WithParamInterface<
 TEST_P(LockSeconds, SettingBecomesTheSecondsAllowed) {
     const SecondsCase& c = GetParam();
     auto s = lockWith(c.stored ? QString::fromLatin1(c.stored) : QString());
-    EXPECT_EQ(s->Label2->text(), QString::fromLatin1(c.shown));
+    EXPECT_EQ(s->secondsLine->text(), QString::fromLatin1(c.shown));
     pressEnter(*s);
     clock.advance(1000);
-    EXPECT_EQ(s->Label2->text(), QString::fromLatin1(c.firstEntryTick) + kSuffix);
+    EXPECT_EQ(s->secondsLine->text(), QString::fromLatin1(c.firstEntryTick) + kSuffix);
     clock.advance(2000);
-    EXPECT_TRUE(s->IsLocked);
+    EXPECT_TRUE(s->isLocked);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LockSeconds,
@@ -251,15 +257,15 @@ class NoSecondsAllowed : public LockScreenTest, public ::testing::WithParamInter
 
 TEST_P(NoSecondsAllowed, TheRightPasswordStillUnlocks) {
     auto s = lockWith(QString::fromLatin1(GetParam()));
-    ASSERT_EQ(s->SecondsAllowed, 0);
+    ASSERT_EQ(s->secondsAllowed, 0);
     enterPassword(*s, QStringLiteral("tulip"));
-    EXPECT_FALSE(s->IsLocked);
-    EXPECT_TRUE(s->Command1->isEnabled());
-    EXPECT_EQ(s->Text1->text(), QStringLiteral("tulip"));
+    EXPECT_FALSE(s->isLocked);
+    EXPECT_TRUE(s->activateButton->isEnabled());
+    EXPECT_EQ(s->passwordBox->text(), QStringLiteral("tulip"));
     EXPECT_EQ(speech.spoken, QStringList{kAccepted});
     clock.advance(5000);  // nothing takes the acceptance back later either
-    EXPECT_TRUE(s->Command1->isEnabled());
-    s->Command1->click();
+    EXPECT_TRUE(s->activateButton->isEnabled());
+    s->activateButton->click();
     EXPECT_FALSE(desktop.hidden);
 }
 
@@ -270,8 +276,8 @@ TEST_F(LockScreenTest, FiveKeyStopsAtTheSixteenBitLimit) {
     pressKey(*s, Qt::Key_5, QStringLiteral("5"));
     pressKey(*s, Qt::Key_5, QStringLiteral("5"));
     clock.advance(10);
-    EXPECT_EQ(s->Label2->text(), QStringLiteral("32767"));
-    EXPECT_TRUE(s->IsLocked);
+    EXPECT_EQ(s->secondsLine->text(), QStringLiteral("32767"));
+    EXPECT_TRUE(s->isLocked);
 }
 
 TEST_F(LockScreenTest, NoStoredPasswordAcceptsTheEmptyEntry) {
@@ -279,21 +285,21 @@ TEST_F(LockScreenTest, NoStoredPasswordAcceptsTheEmptyEntry) {
     auto s = lockWith(QStringLiteral("30"));
     pressEnter(*s);
     clock.advance(1000);
-    EXPECT_FALSE(s->IsLocked);
+    EXPECT_FALSE(s->isLocked);
 }
 
 TEST_F(LockScreenTest, LegacyPasswordStillUnlocks) {
     settings::WriteSetting(settings::Xcryptpass, settings::CryptString(QStringLiteral("rose"), true));
     auto s = lockWith(QStringLiteral("30"));
     enterPassword(*s, QStringLiteral("rose"));
-    EXPECT_FALSE(s->IsLocked);
+    EXPECT_FALSE(s->isLocked);
 }
 
 TEST_F(LockScreenTest, UnreadablePasswordRefusesToLockAndTakesNothing) {
     settings::WriteSetting(settings::Xcryptpass, QString(QChar(1)));
     LockScreen s(main.get());
-    EXPECT_FALSE(s.Form_Load());
-    EXPECT_FALSE(s.IsLocked);
+    EXPECT_FALSE(s.start());
+    EXPECT_FALSE(s.isLocked);
     EXPECT_TRUE(desktop.events.isEmpty());
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_TRUE(boxes.shown[0].prompt.contains(QStringLiteral("cannot be read")));
@@ -314,8 +320,8 @@ TEST_P(RefusedDesktop, IsNotCalledLockedAndTheBoxSaysWhy) {
     desktop.isSupported = c.supported;
     desktop.failure = c.reason;
     LockScreen s(main.get());
-    EXPECT_FALSE(s.Form_Load());
-    EXPECT_FALSE(s.IsLocked);
+    EXPECT_FALSE(s.start());
+    EXPECT_FALSE(s.isLocked);
     EXPECT_EQ(desktop.events, QStringList{"hide"});
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_EQ(boxes.shown[0].prompt, QString::fromLatin1(c.prompt));
@@ -358,24 +364,24 @@ TEST_P(LockLayout, CoversEveryMonitorAndLaysOutOnOne) {
 
     auto global = [&](QWidget* w) { return w->geometry().translated(s->geometry().topLeft()); };
     const QRect m = c.expected;
-    EXPECT_EQ(global(s->Label3).topLeft(), m.topLeft());
-    EXPECT_EQ(global(s->Label3).width(), m.width());
-    EXPECT_EQ(global(s->Label5).bottomRight(), m.bottomRight());
-    EXPECT_EQ(global(s->Label5).width(), m.width());
-    EXPECT_EQ(global(s->Shape1).left(), m.left());
-    EXPECT_EQ(global(s->Shape2).right(), m.right());
-    for (QWidget* w :
-         {static_cast<QWidget*>(s->Label3), static_cast<QWidget*>(s->Label5), static_cast<QWidget*>(s->Shape1),
-          static_cast<QWidget*>(s->Shape2), static_cast<QWidget*>(s->Label6), static_cast<QWidget*>(s->Label4),
-          static_cast<QWidget*>(s->Label1), static_cast<QWidget*>(s->Text1), static_cast<QWidget*>(s->Command1),
-          static_cast<QWidget*>(s->Label2)})
+    EXPECT_EQ(global(s->topBand).topLeft(), m.topLeft());
+    EXPECT_EQ(global(s->topBand).width(), m.width());
+    EXPECT_EQ(global(s->bottomBand).bottomRight(), m.bottomRight());
+    EXPECT_EQ(global(s->bottomBand).width(), m.width());
+    EXPECT_EQ(global(s->leftBand).left(), m.left());
+    EXPECT_EQ(global(s->rightBand).right(), m.right());
+    for (QWidget* w : {static_cast<QWidget*>(s->topBand), static_cast<QWidget*>(s->bottomBand),
+                       static_cast<QWidget*>(s->leftBand), static_cast<QWidget*>(s->rightBand),
+                       static_cast<QWidget*>(s->lockedMessage), static_cast<QWidget*>(s->enterHint),
+                       static_cast<QWidget*>(s->passwordLabel), static_cast<QWidget*>(s->passwordBox),
+                       static_cast<QWidget*>(s->activateButton), static_cast<QWidget*>(s->secondsLine)})
         EXPECT_TRUE(m.contains(global(w)))
             << qPrintable(w->objectName()) << " at " << global(w).x() << "," << global(w).y();
     // "Activate" at its place in the layout, centred on that monitor.
-    EXPECT_EQ(global(s->Command1).center(),
+    EXPECT_EQ(global(s->activateButton).center(),
               QPoint(m.x() + (m.width() - 809) / 2 + 208 + 184, m.y() + (m.height() - 609) / 2 + 296 + 12));
     // "Password:" just left of its box, on the same line.
-    const QRect label = global(s->Label1), box = global(s->Text1);
+    const QRect label = global(s->passwordLabel), box = global(s->passwordBox);
     EXPECT_LT(label.right(), box.left());
     EXPECT_LE(box.left() - label.right(), 5);
     EXPECT_TRUE(label.top() < box.bottom() && box.top() < label.bottom());
@@ -417,7 +423,7 @@ TEST_F(LockScreenTest, ErrorInsideAHandlerIsReportedAndTheLockStays) {
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_TRUE(boxes.shown[0].prompt.contains(QStringLiteral("The system stays locked.")));
     EXPECT_TRUE(s->isVisible());
-    EXPECT_TRUE(s->IsLocked);
+    EXPECT_TRUE(s->isLocked);
     EXPECT_FALSE(s->close());
     platform::setSpeech(&speech);
 }
@@ -441,10 +447,11 @@ TEST_P(SmallMonitor, EveryTextStaysWholeAndApart) {
     monitors.pointerAt = m.center();
     platform::setMonitors(&monitors);
     auto s = lockWith(QStringLiteral("30"));
-    s->Label2->setText(QStringLiteral("30  seconds to enter a password."));
-    s->Label5->setText(QStringLiteral("Kestrovane System Lock"));
+    s->secondsLine->setText(QStringLiteral("30  seconds to enter a password."));
+    s->bottomBand->setText(QStringLiteral("Kestrovane System Lock"));
 
-    const QList<QLabel*> labels = {s->Label3, s->Label5, s->Label6, s->Label4, s->Label1, s->Label2};
+    const QList<QLabel*> labels = {s->topBand,   s->bottomBand,    s->lockedMessage,
+                                   s->enterHint, s->passwordLabel, s->secondsLine};
     for (QLabel* l : labels) {
         const QRect room = l->contentsRect();
         const int flags = int(l->alignment()) | (l->wordWrap() ? int(Qt::TextWordWrap) : 0);
@@ -454,11 +461,12 @@ TEST_P(SmallMonitor, EveryTextStaysWholeAndApart) {
         EXPECT_TRUE(m.contains(l->geometry())) << qPrintable(l->text());
     }
     // The button's caption and the password box's text fit their boxes.
-    EXPECT_LE(s->Command1->fontMetrics().height(), s->Command1->height());
-    EXPECT_LE(s->Text1->fontMetrics().height(), s->Text1->height());
+    EXPECT_LE(s->activateButton->fontMetrics().height(), s->activateButton->height());
+    EXPECT_LE(s->passwordBox->fontMetrics().height(), s->passwordBox->height());
     // No control runs over another or over a band.
-    const QList<QWidget*> controls = {s->Label6, s->Label4, s->Label1, s->Text1, s->Command1, s->Label2};
-    const QList<QWidget*> bands = {s->Label3, s->Label5, s->Shape1, s->Shape2};
+    const QList<QWidget*> controls = {s->lockedMessage, s->enterHint,      s->passwordLabel,
+                                      s->passwordBox,   s->activateButton, s->secondsLine};
+    const QList<QWidget*> bands = {s->topBand, s->bottomBand, s->leftBand, s->rightBand};
     for (QWidget* a : controls) {
         for (QWidget* b : controls)
             if (a != b) {

@@ -85,13 +85,13 @@ protected:
     std::unique_ptr<LockScreen> lockWithEntryOpen() {
         settings::WriteSetting(settings::Xtimepass, QStringLiteral("30"));
         auto screen = std::make_unique<LockScreen>(main.get());
-        EXPECT_TRUE(screen->Form_Load());
+        EXPECT_TRUE(screen->start());
         screen->show();
         QApplication::setActiveWindow(screen.get());
         clock.advance(10);
         pressEnter(*screen);
         clock.advance(1000);
-        EXPECT_TRUE(screen->Text1->hasFocus());
+        EXPECT_TRUE(screen->passwordBox->hasFocus());
         return screen;
     }
     std::unique_ptr<app::MainWindow> main = std::make_unique<app::MainWindow>();
@@ -110,11 +110,11 @@ TEST_P(OutsideText, NeverReachesTheBoxAndDoesNotUnlock) {
 
     auto s = lockWithEntryOpen();
     typeText(*s, QStringLiteral("ab"));
-    GetParam().attempt(*s->Text1);
-    EXPECT_EQ(s->Text1->text(), QStringLiteral("ab"));
+    GetParam().attempt(*s->passwordBox);
+    EXPECT_EQ(s->passwordBox->text(), QStringLiteral("ab"));
     clock.advance(1000);
-    EXPECT_TRUE(s->IsLocked);
-    EXPECT_FALSE(s->Command1->isEnabled());
+    EXPECT_TRUE(s->isLocked);
+    EXPECT_FALSE(s->activateButton->isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, OutsideText, ::testing::ValuesIn(kRoutes),
@@ -122,13 +122,13 @@ INSTANTIATE_TEST_SUITE_P(Routes, OutsideText, ::testing::ValuesIn(kRoutes),
 
 TEST_F(LockBox, NoInputMethodAndNoMenuOnTheBox) {
     auto s = lockWithEntryOpen();
-    EXPECT_FALSE(s->Text1->testAttribute(Qt::WA_InputMethodEnabled));
-    EXPECT_FALSE(s->Text1->inputMethodQuery(Qt::ImEnabled).toBool());
-    EXPECT_TRUE(s->Text1->inputMethodHints().testFlag(Qt::ImhSensitiveData));
-    EXPECT_FALSE(s->Text1->acceptDrops());
+    EXPECT_FALSE(s->passwordBox->testAttribute(Qt::WA_InputMethodEnabled));
+    EXPECT_FALSE(s->passwordBox->inputMethodQuery(Qt::ImEnabled).toBool());
+    EXPECT_TRUE(s->passwordBox->inputMethodHints().testFlag(Qt::ImhSensitiveData));
+    EXPECT_FALSE(s->passwordBox->acceptDrops());
 
-    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5), s->Text1->mapToGlobal(QPoint(5, 5)));
-    QApplication::sendEvent(s->Text1, &menu);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5), s->passwordBox->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(s->passwordBox, &menu);
     QApplication::processEvents();
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
@@ -152,9 +152,9 @@ TEST_F(LockBox, HoldsABoundedTextAndALongerEntryNeverMatches) {
         SCOPED_TRACE(c.name);
         auto s = lockWithEntryOpen();
         typeText(*s, c.typed);
-        EXPECT_EQ(s->Text1->text().size(), std::min<qsizetype>(c.typed.size(), PasswordBox::kLongest));
+        EXPECT_EQ(s->passwordBox->text().size(), std::min<qsizetype>(c.typed.size(), PasswordBox::kLongest));
         clock.advance(1000);
-        EXPECT_EQ(!s->IsLocked, c.opens);
+        EXPECT_EQ(!s->isLocked, c.opens);
     }
 }
 
@@ -163,14 +163,14 @@ TEST_F(LockBox, HoldsABoundedTextAndALongerEntryNeverMatches) {
 TEST_F(LockBox, AFullBoxStillEdits) {
     auto s = lockWithEntryOpen();
     typeText(*s, QStringLiteral("y").repeated(PasswordBox::kLongest + 10));
-    ASSERT_EQ(s->Text1->text().size(), PasswordBox::kLongest);
+    ASSERT_EQ(s->passwordBox->text().size(), PasswordBox::kLongest);
     pressKey(*s, Qt::Key_Backspace);
-    EXPECT_EQ(s->Text1->text().size(), PasswordBox::kLongest - 1);
-    s->Text1->selectAll();
+    EXPECT_EQ(s->passwordBox->text().size(), PasswordBox::kLongest - 1);
+    s->passwordBox->selectAll();
     typeText(*s, kStored);
-    EXPECT_EQ(s->Text1->text(), kStored);
+    EXPECT_EQ(s->passwordBox->text(), kStored);
     clock.advance(1000);
-    EXPECT_FALSE(s->IsLocked);
+    EXPECT_FALSE(s->isLocked);
 }
 
 // What a wipe has to write over grows by a few entries a key, however long

@@ -1,6 +1,6 @@
-// The options window: Load, Save's writes and the autostart entry, "Select
-// All", "Deselect All", every way of closing, the options state the sound cue
-// reads before and after a close, and the three commands that open it.
+// The options window: what it shows, Save's writes and the autostart entry,
+// "Select All", "Deselect All", every way of closing, the running options the
+// sound cue reads before and after a close, and the three commands that open it.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -19,9 +19,9 @@
 #include "program/MainWindow.h"
 #include "windows/common/SoundCue.h"
 #include "windows/options/OptionsDialog.h"
+#include "services/settings/Options.h"
 #include "services/settings/ProgramFolder.h"
 #include "services/desktop/StartupList.h"
-#include "windows/options/OptionsState.h"
 #include "services/settings/Settings.h"
 
 using namespace testing_support;
@@ -41,12 +41,13 @@ struct Checks {
 void PrintTo(const Checks& c, std::ostream* os) { *os << '{' << c.c1 << ',' << c.c2 << ',' << c.c3 << '}'; }
 
 Checks checksOf(const OptionsDialog& w) {
-    return {w.Check1->isChecked(), w.Check2->isChecked(), w.Check3->isChecked()};
+    return {w.lockAtStartBox->isChecked(), w.startWithSessionBox->isChecked(), w.soundEffectsBox->isChecked()};
 }
+Checks checksOf(const settings::Options& o) { return {o.lockAtStart, o.startWithSession, o.soundEffects}; }
 void setChecks(OptionsDialog& w, const Checks& c) {
-    w.Check1->setChecked(c.c1);
-    w.Check2->setChecked(c.c2);
-    w.Check3->setChecked(c.c3);
+    w.lockAtStartBox->setChecked(c.c1);
+    w.startWithSessionBox->setChecked(c.c2);
+    w.soundEffectsBox->setChecked(c.c3);
 }
 
 class OptionsWindow : public AppFixture {
@@ -67,14 +68,15 @@ protected:
         main->load();
         return *main;
     }
-    OptionsDialog& state() { return options::OptionsWindow(); }
+    // The running options, read from the file when none are held.
+    settings::Options& state() { return settings::options(); }
     // Runs `action` in the options window once an opening command shows it.
     std::shared_ptr<bool> whileOpen(std::function<void(OptionsDialog&)> action) {
         return whenModal([action](QWidget* modal) {
             auto* w = qobject_cast<OptionsDialog*>(modal);
             ASSERT_NE(w, nullptr);
             action(*w);
-            if (w->isVisible()) w->Command1->click();
+            if (w->isVisible()) w->closeButton->click();
         });
     }
     QString autostartEntry() const { return config.filePath(QStringLiteral("autostart/ktvr.desktop")); }
@@ -97,9 +99,8 @@ class OptionsLoad : public OptionsWindow, public ::testing::WithParamInterface<L
 TEST_P(OptionsLoad, ChecksExactlyTrueAndTakesTheSecondsAsStored) {
     if (GetParam().file) writeSettings(QString::fromLatin1(GetParam().file));
     OptionsDialog w;
-    w.Form_Load();
     EXPECT_EQ(checksOf(w), GetParam().checks);
-    EXPECT_EQ(w.Text1->text(), QString::fromLatin1(GetParam().seconds));
+    EXPECT_EQ(w.secondsBox->text(), QString::fromLatin1(GetParam().seconds));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -123,7 +124,7 @@ void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
 
 class OptionsSave : public OptionsWindow, public ::testing::WithParamInterface<SaveCase> {};
 
-TEST_P(OptionsSave, WritesTheOptionsClosesAndStartsOverHidden) {
+TEST_P(OptionsSave, WritesTheOptionsClosesAndReadsThemAgain) {
     const SaveCase& c = GetParam();
     load();
     main->statusLine->setText(QStringLiteral("something else"));
@@ -131,8 +132,8 @@ TEST_P(OptionsSave, WritesTheOptionsClosesAndStartsOverHidden) {
     auto ran = whileOpen([&](OptionsDialog& w) {
         saved = &w;
         setChecks(w, c.checks);
-        w.Text1->setText(QString::fromLatin1(c.seconds));
-        w.Command4->click();
+        w.secondsBox->setText(QString::fromLatin1(c.seconds));
+        w.saveButton->click();
         EXPECT_FALSE(w.isVisible());
     });
     main->optionsButton->click();
@@ -147,11 +148,8 @@ TEST_P(OptionsSave, WritesTheOptionsClosesAndStartsOverHidden) {
     EXPECT_EQ(QFile::exists(autostartEntry()), c.checks.c2);
 
     EXPECT_TRUE(saved.isNull());  // the window that was shown is gone
-    ASSERT_TRUE(options::OptionsWindowExists());
-    OptionsDialog& again = state();
-    EXPECT_FALSE(again.isVisible());
-    EXPECT_EQ(checksOf(again), c.checks);
-    EXPECT_EQ(again.Text1->text(), QString::fromLatin1(c.seconds));
+    EXPECT_EQ(checksOf(state()), c.checks);
+    EXPECT_EQ(state().passwordSeconds, QString::fromLatin1(c.seconds));
     EXPECT_TRUE(sound.played.isEmpty());  // Sound Effects is off here, and Save gives no cue anyway
 }
 
@@ -165,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, OptionsSave,
 
 TEST_F(OptionsWindow, SaveOfAnEmptySettingsFileWritesFalseThreeTimesAndEmptySeconds) {
     load();
-    whileOpen([](OptionsDialog& w) { w.Command4->click(); });
+    whileOpen([](OptionsDialog& w) { w.saveButton->click(); });
     main->optionsAction->trigger();
     EXPECT_EQ(readFile(settingsPath()), QByteArray("[KTVR]\nXchk1=False\nXchk2=False\nXchk3=False\nXtimepass=\n"));
 }
@@ -201,13 +199,13 @@ TEST_F(OptionsWindow, SaveEntersTheProgramAfterTheFlagAndTakesItOutBeforeIt) {
     const QString program = folder.filePath(QStringLiteral("ktvr"));
 
     whileOpen([](OptionsDialog& w) {
-        w.Check2->setChecked(true);
-        w.Command4->click();
+        w.startWithSessionBox->setChecked(true);
+        w.saveButton->click();
     });
     main->optionsButton->click();
     whileOpen([](OptionsDialog& w) {
-        w.Check2->setChecked(false);
-        w.Command4->click();
+        w.startWithSessionBox->setChecked(false);
+        w.saveButton->click();
     });
     main->optionsButton->click();
     // One search for each creation: at start-up and after each Save.
@@ -224,18 +222,18 @@ TEST_F(OptionsWindow, StartUpListThatCannotBeChangedIsToldAndTheFlagSaysWhatItHo
     load();
 
     whileOpen([](OptionsDialog& w) {
-        w.Check2->setChecked(true);
-        w.Command4->click();
+        w.startWithSessionBox->setChecked(true);
+        w.saveButton->click();
     });
     main->optionsButton->click();
     EXPECT_EQ(setting(settings::Xchk2), QStringLiteral("False"));  // not entered after all
-    EXPECT_FALSE(options::OptionsWindow().Check2->isChecked());
+    EXPECT_FALSE(state().startWithSession);
 
     writeSettings(QStringLiteral("[KTVR]\nXchk2=True\n"));
-    options::OptionsWindow().Form_Load();
+    settings::forgetOptions();
     whileOpen([](OptionsDialog& w) {
-        w.Check2->setChecked(false);
-        w.Command4->click();
+        w.startWithSessionBox->setChecked(false);
+        w.saveButton->click();
     });
     main->optionsButton->click();
     EXPECT_EQ(setting(settings::Xchk2), QStringLiteral("True"));  // still entered
@@ -251,8 +249,8 @@ TEST_F(OptionsWindow, StartUpListThatCannotBeChangedIsToldAndTheFlagSaysWhatItHo
 TEST_F(OptionsWindow, SecondsWithAPastedLineBreakAreSavedWithoutIt) {
     load();
     whileOpen([](OptionsDialog& w) {
-        w.Text1->setText(QStringLiteral("45\n"));
-        w.Command4->click();
+        w.secondsBox->setText(QStringLiteral("45\n"));
+        w.saveButton->click();
     });
     main->optionsButton->click();
     EXPECT_EQ(setting(settings::Xtimepass), QStringLiteral("45"));
@@ -262,7 +260,7 @@ TEST_F(OptionsWindow, SecondsWithAPastedLineBreakAreSavedWithoutIt) {
 TEST_F(OptionsWindow, FailedSettingsWriteIsTold) {
     load();
     platform::setProgramFolder(folder.filePath(QStringLiteral("gone")));
-    whileOpen([](OptionsDialog& w) { w.Command4->click(); });
+    whileOpen([](OptionsDialog& w) { w.saveButton->click(); });
     main->optionsButton->click();
     EXPECT_EQ(boxes.prompts(), QStringList{QStringLiteral("KTVR could not save the options to its settings file.")});
     platform::setProgramFolder(folder.path());
@@ -278,8 +276,8 @@ TEST_F(OptionsWindow, AutostartEntryAppearsAndGoesLeavingOtherEntriesAlone) {
     load();
 
     whileOpen([](OptionsDialog& w) {
-        w.Check2->setChecked(true);
-        w.Command4->click();
+        w.startWithSessionBox->setChecked(true);
+        w.saveButton->click();
     });
     main->optionsButton->click();
     const QByteArray entry = readFile(autostartEntry());
@@ -287,8 +285,8 @@ TEST_F(OptionsWindow, AutostartEntryAppearsAndGoesLeavingOtherEntriesAlone) {
     EXPECT_TRUE(entry.startsWith("[Desktop Entry]\n"));
 
     whileOpen([](OptionsDialog& w) {
-        w.Check2->setChecked(false);
-        w.Command4->click();
+        w.startWithSessionBox->setChecked(false);
+        w.saveButton->click();
     });
     main->optionsButton->click();
     EXPECT_FALSE(QFile::exists(autostartEntry()));
@@ -302,58 +300,63 @@ TEST_F(OptionsWindow, SelectAllAndDeselectAllChangeTheChecksOnlyWithTheCueAsItWa
     QList<int> sounds;
     whileOpen([&](OptionsDialog& w) {
         sounds << sound.played.size();
-        w.Command2->click();  // Sound Effects clear: no cue
+        w.selectAllButton->click();  // Sound Effects clear: no cue
         EXPECT_EQ(checksOf(w), (Checks{true, true, true}));
         sounds << sound.played.size();
-        w.Command3->click();  // Sound Effects checked: the cue
+        w.deselectAllButton->click();  // Sound Effects checked: the cue
         EXPECT_EQ(checksOf(w), (Checks{false, false, false}));
         sounds << sound.played.size();
-        EXPECT_EQ(w.Text1->text(), QStringLiteral("9"));
-        w.Command2->click();
+        EXPECT_EQ(w.secondsBox->text(), QStringLiteral("9"));
+        w.selectAllButton->click();
         sounds << sound.played.size();
     });
     main->optionsButton->click();
     EXPECT_EQ(sounds, (QList<int>{0, 0, 1, 1}));
     EXPECT_EQ(readFile(settingsPath()), file);
-    EXPECT_EQ(checksOf(state()), (Checks{false, true, false}));  // created again from the file
+    EXPECT_EQ(checksOf(state()), (Checks{false, true, false}));  // read again from the file
 }
 
-TEST_F(OptionsWindow, SoundCueReadsTheWindowUntilItClosesThenTheFileAgain) {
+TEST_F(OptionsWindow, SoundCueFollowsUnsavedChangesUntilTheWindowClosesThenTheFileAgain) {
     writeSettings(QStringLiteral("[KTVR]\nXchk3=False\n"));
     load();
-    QPointer<OptionsDialog> first = &state();
-    first->Check3->setChecked(true);  // not saved
+    state().soundEffects = true;  // not saved
     app::SoundCue();
     EXPECT_EQ(sound.played.size(), 1);
 
-    whileOpen([](OptionsDialog& w) { w.Command1->click(); });
+    QList<int> sounds;
+    whileOpen([&](OptionsDialog& w) {
+        EXPECT_TRUE(w.soundEffectsBox->isChecked());  // the unsaved change, shown
+        w.soundEffectsBox->setChecked(false);
+        app::SoundCue();
+        sounds << sound.played.size();
+        w.soundEffectsBox->setChecked(true);
+        app::SoundCue();
+        sounds << sound.played.size();
+        w.closeButton->click();
+    });
     main->optionsButton->click();  // the cue of the command itself
-    EXPECT_EQ(sound.played.size(), 2);
-    EXPECT_FALSE(options::OptionsWindowExists());
+    EXPECT_EQ(sounds, (QList<int>{2, 3}));
 
-    app::SoundCue();  // creates the window again, hidden, from the file
-    EXPECT_EQ(sound.played.size(), 2);
-    ASSERT_TRUE(options::OptionsWindowExists());
-    EXPECT_NE(&state(), first.data());
-    EXPECT_FALSE(state().isVisible());
+    app::SoundCue();  // the file again
+    EXPECT_EQ(sound.played.size(), 3);
+    EXPECT_FALSE(state().soundEffects);
 }
 
-TEST_F(OptionsWindow, AHandlerRunningDuringTheSearchSeesTheOptionsReadAndNoSecondWindow) {
+TEST_F(OptionsWindow, AHandlerRunningDuringTheSearchSeesTheOptionsReadAndNoSecondSearch) {
     RecordingStartupList list;
     platform::setStartupList(&list);
     writeSettings(QStringLiteral("[KTVR]\nXchk3=True\n"));
     load();
-    main.reset();  // the window went with the main window
-    ASSERT_FALSE(options::OptionsWindowExists());
+    settings::forgetOptions();  // as a window closed without saving leaves them
     bool soundOnDuringSearch = false;
     int searches = 0;
     list.duringLocate = [&] {
-        if (++searches == 1) soundOnDuringSearch = options::SoundEffectsChecked();
+        if (++searches == 1) soundOnDuringSearch = state().soundEffects;
     };
     state();
     EXPECT_TRUE(soundOnDuringSearch);
-    EXPECT_EQ(list.calls.count(QStringLiteral("locate")), 2);  // start-up's window and this one
-    delete &state();
+    EXPECT_EQ(list.calls.count(QStringLiteral("locate")), 2);  // start-up's reading and this one
+    platform::setStartupList(nullptr);
 }
 
 struct CloseCase {
@@ -373,8 +376,8 @@ TEST_P(OptionsClose, SetsIdleDropsUnsavedChangesAndGivesNoCue) {
     auto ran = whenModal([&](QWidget* modal) {
         shown = qobject_cast<OptionsDialog*>(modal);
         ASSERT_TRUE(shown);
-        shown->Check2->setChecked(false);
-        shown->Text1->setText(QStringLiteral("99"));
+        shown->startWithSessionBox->setChecked(false);
+        shown->secondsBox->setText(QStringLiteral("99"));
         GetParam().close(*shown);
     });
     main->optionsButton->click();
@@ -384,14 +387,14 @@ TEST_P(OptionsClose, SetsIdleDropsUnsavedChangesAndGivesNoCue) {
     EXPECT_EQ(sound.played.size(), 1);  // the opening command's cue only
     EXPECT_EQ(readFile(settingsPath()), file);
     EXPECT_EQ(checksOf(state()), (Checks{false, true, true}));
-    EXPECT_EQ(state().Text1->text(), QStringLiteral("7"));
+    EXPECT_EQ(state().passwordSeconds, QStringLiteral("7"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OptionsClose,
-    ::testing::Values(CloseCase{"CloseButton", [](OptionsDialog& w) { w.Command1->click(); }},
+    ::testing::Values(CloseCase{"CloseButton", [](OptionsDialog& w) { w.closeButton->click(); }},
                       CloseCase{"CloseBox", [](OptionsDialog& w) { w.close(); }},
-                      CloseCase{"Escape", [](OptionsDialog& w) { QTest::keyClick(w.Text1, Qt::Key_Escape); }}),
+                      CloseCase{"Escape", [](OptionsDialog& w) { QTest::keyClick(w.secondsBox, Qt::Key_Escape); }}),
     [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
 
 TEST_F(OptionsWindow, EnterInTheSecondsBoxPressesNoButton) {
@@ -399,7 +402,7 @@ TEST_F(OptionsWindow, EnterInTheSecondsBoxPressesNoButton) {
     load();
     bool stillOpen = false;
     whileOpen([&](OptionsDialog& w) {
-        QTest::keyClick(w.Text1, Qt::Key_Return);
+        QTest::keyClick(w.secondsBox, Qt::Key_Return);
         stillOpen = w.isVisible();
         EXPECT_EQ(checksOf(w), (Checks{false, true, false}));
     });

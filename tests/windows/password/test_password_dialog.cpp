@@ -9,10 +9,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
-#include "AppFixture.h"
+#include "LoadedMainFixture.h"
 #include "LockDriver.h"
 #include "program/MainWindow.h"
 #include "windows/lockscreen/LockScreen.h"
@@ -20,7 +21,7 @@
 #include "windows/password/PasswordDialog.h"
 #include "services/settings/ProfileFile.h"
 #include "services/settings/CryptString.h"
-#include "windows/options/OptionsState.h"
+#include "services/settings/Options.h"
 #include "services/settings/Password.h"
 #include "services/settings/Settings.h"
 
@@ -34,18 +35,12 @@ const QString kIncorrect = QStringLiteral("The password entered as 'Old' is inco
 const QString kQuestion = QStringLiteral("Are you sure you want to continue?");
 const QString kNoMatch = QStringLiteral("The new passwords do not match. Please try again.");
 
-class PasswordWindow : public AppFixture {
+// The main window loaded over the stored password "tulip".
+class PasswordWindow : public LoadedMainFixture {
 protected:
-    void SetUp() override {
-        AppFixture::SetUp();
-        settings::StorePassword(QStringLiteral("tulip"));
-        main = std::make_unique<app::MainWindow>();
-        main->load();
-    }
     void TearDown() override {
         window.reset();
-        main.reset();
-        AppFixture::TearDown();
+        LoadedMainFixture::TearDown();
     }
     // The window as an opening command shows it, without waiting in it.
     PasswordDialog& open() {
@@ -54,15 +49,16 @@ protected:
         return *window;
     }
     void fill(const QString& old, const QString& fresh, const QString& confirm) {
-        window->Text1->setText(old);
-        window->Text2->setText(fresh);
-        window->Text3->setText(confirm);
+        window->oldPasswordBox->setText(old);
+        window->newPasswordBox->setText(fresh);
+        window->confirmBox->setText(confirm);
     }
-    QStringList boxTexts() const { return {window->Text1->text(), window->Text2->text(), window->Text3->text()}; }
-    void soundEffects(bool on) { options::OptionsWindow().Check3->setChecked(on); }
+    QStringList boxTexts() const {
+        return {window->oldPasswordBox->text(), window->newPasswordBox->text(), window->confirmBox->text()};
+    }
+    void soundEffects(bool on) { settings::options().soundEffects = on; }
     QString stored() const { return setting(settings::Xcryptpass); }
 
-    std::unique_ptr<app::MainWindow> main;
     std::unique_ptr<PasswordDialog> window;
 };
 
@@ -86,7 +82,9 @@ TEST_P(PasswordSave, ChecksTheOldPasswordThenAsksThenChecksTheNewOne) {
     open();
     fill(QString::fromUtf8(c.old), QString::fromUtf8(c.fresh), QString::fromUtf8(c.confirm));
     boxes.answer(c.answer);
-    window->Command2->click();
+    QSignalSpy saved(window.get(), &PasswordDialog::passwordSaved);
+    window->saveButton->click();
+    EXPECT_EQ(saved.count(), c.stores ? 1 : 0);
 
     EXPECT_EQ(boxes.prompts(), c.prompts);
     for (const ShownBox& b : boxes.shown) {
@@ -147,7 +145,7 @@ TEST_P(PasswordStoredForms, OldPasswordIsComparedWithWhatIsStored) {
     else settings::WriteSetting(settings::Xcryptpass, c.stored);
     open();
     fill(QString::fromUtf8(c.old), QStringLiteral("rose"), QStringLiteral("rose"));
-    window->Command2->click();
+    window->saveButton->click();
     QStringList expected = c.prompts;
     expected << (c.oldFits ? kQuestion : kIncorrect);
     EXPECT_EQ(boxes.prompts(), expected);
@@ -188,7 +186,7 @@ TEST_F(PasswordWindow, SaveGivesTheCueOnceAfterReadingTheStoredValueAndBeforeIts
     boxes.answer(note);  // the damaged value
     boxes.answer(note);  // the question
     open();
-    window->Command2->click();
+    window->saveButton->click();
     ASSERT_EQ(boxes.prompts(), (QStringList{kSetAgain, kQuestion}));
     EXPECT_EQ(soundsAtBox, (QList<int>{0, 1}));
     EXPECT_EQ(sound.played.size(), 1);
@@ -198,10 +196,10 @@ TEST_F(PasswordWindow, NoHandlerPlaysASoundWithSoundEffectsOff) {
     soundEffects(false);
     open();
     fill(QStringLiteral("tulip"), QStringLiteral("rose"), QStringLiteral("rose"));
-    window->Command4->click();
-    window->Command3->click();
-    window->Command2->click();
-    window->Command1->click();
+    window->helpButton->click();
+    window->resetButton->click();
+    window->saveButton->click();
+    window->closeButton->click();
     EXPECT_TRUE(sound.played.isEmpty());
 }
 
@@ -230,8 +228,10 @@ TEST_P(PasswordRefusal, IsToldAndLeavesTheOldPasswordInPlace) {
     const QString before = stored();
     open();
     fill(QStringLiteral("tulip"), c.fresh, c.fresh);
-    window->Command2->click();
+    QSignalSpy saved(window.get(), &PasswordDialog::passwordSaved);
+    window->saveButton->click();
     platform::setProfile(nullptr);
+    EXPECT_EQ(saved.count(), 0);
 
     EXPECT_EQ(boxes.prompts(), (QStringList{kQuestion, c.message}));
     EXPECT_EQ(boxes.shown.last().style, 48);
@@ -258,7 +258,7 @@ TEST_F(PasswordWindow, APasswordOf254CharactersIsStored) {
     const QString longest(254, QLatin1Char('z'));
     open();
     fill(QStringLiteral("tulip"), longest, longest);
-    window->Command2->click();
+    window->saveButton->click();
     EXPECT_EQ(boxes.prompts(), QStringList{kQuestion});
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(StoredPassword::read().matches(longest));
@@ -269,7 +269,7 @@ TEST_F(PasswordWindow, ResetEmptiesTheBoxesOnlyWithTheCue) {
     const QString before = stored();
     open();
     fill(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"));
-    window->Command3->click();
+    window->resetButton->click();
     EXPECT_EQ(boxTexts(), (QStringList{"", "", ""}));
     EXPECT_EQ(sound.played.size(), 1);
     EXPECT_TRUE(window->isVisible());
@@ -282,7 +282,7 @@ TEST_F(PasswordWindow, HelpNamesTheInstalledPasswordAndChangesNothing) {
     const QString before = stored();
     open();
     fill(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"));
-    window->Command4->click();
+    window->helpButton->click();
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_EQ(boxes.shown[0].prompt,
               QStringLiteral("If you have just installed KTVR, enter 'marigold' as the old password."));
@@ -316,16 +316,16 @@ TEST_P(PasswordClose, ClosesWithoutStoringAnything) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PasswordClose,
-    ::testing::Values(CloseCase{"CloseButtonGivesTheCue", [](PasswordDialog& w) { w.Command1->click(); }, 1},
+    ::testing::Values(CloseCase{"CloseButtonGivesTheCue", [](PasswordDialog& w) { w.closeButton->click(); }, 1},
                       CloseCase{"CloseBoxIsSilent", [](PasswordDialog& w) { w.close(); }, 0},
-                      CloseCase{"EscapeIsSilent", [](PasswordDialog& w) { QTest::keyClick(w.Text2, Qt::Key_Escape); },
-                                0}),
+                      CloseCase{"EscapeIsSilent",
+                                [](PasswordDialog& w) { QTest::keyClick(w.newPasswordBox, Qt::Key_Escape); }, 0}),
     [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PasswordWindow, EnterInABoxPressesNoButton) {
     open();
     fill(QStringLiteral("tulip"), QStringLiteral("rose"), QStringLiteral("rose"));
-    QTest::keyClick(window->Text3, Qt::Key_Return);
+    QTest::keyClick(window->confirmBox, Qt::Key_Return);
     EXPECT_TRUE(boxes.shown.isEmpty());
     EXPECT_TRUE(window->isVisible());
 }
@@ -351,13 +351,15 @@ TEST_P(PasswordOpening, GivesTheCueThenShowsAnEmptyWindowModally) {
         EXPECT_EQ(w->windowTitle(), QStringLiteral("KTVR - Password"));
         EXPECT_EQ(w->parentWidget(), main.get());
         EXPECT_TRUE(w->isModal());
-        EXPECT_EQ(w->focusWidget(), w->Text1);
-        EXPECT_TRUE(w->Text1->text().isEmpty() && w->Text2->text().isEmpty() && w->Text3->text().isEmpty());
-        for (QWidget* at = w->Text1; focusOrder.size() < 8; at = at->nextInFocusChain())
+        EXPECT_EQ(w->focusWidget(), w->oldPasswordBox);
+        EXPECT_TRUE(w->oldPasswordBox->text().isEmpty() && w->newPasswordBox->text().isEmpty() &&
+                    w->confirmBox->text().isEmpty());
+        for (QWidget* at = w->oldPasswordBox; focusOrder.size() < 8; at = at->nextInFocusChain())
             if (at->focusPolicy() & Qt::TabFocus) focusOrder << at;
-        expectedOrder = {w->Text1, w->Text2, w->Text3, w->Command2, w->Command3, w->Command1, w->Command4, w->Text1};
-        w->Text1->setText(QStringLiteral("abc"));
-        EXPECT_EQ(w->Text1->displayText(), QStringLiteral("***"));
+        expectedOrder = {w->oldPasswordBox, w->newPasswordBox, w->confirmBox, w->saveButton,
+                         w->resetButton,    w->closeButton,    w->helpButton, w->oldPasswordBox};
+        w->oldPasswordBox->setText(QStringLiteral("abc"));
+        EXPECT_EQ(w->oldPasswordBox->displayText(), QStringLiteral("***"));
         w->close();
     });
     GetParam().open(*main);
@@ -375,20 +377,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PasswordWindow, NewPasswordUnlocksTheNextLockAndIsTheOldOneNextTime) {
-    settings::WriteSetting(settings::Xtimepass, QStringLiteral("30"));
     auto changed = whenModal([](QWidget* modal) {
         auto* w = qobject_cast<PasswordDialog*>(modal);
         ASSERT_NE(w, nullptr);
-        w->Text1->setText(QStringLiteral("tulip"));
-        w->Text2->setText(QStringLiteral("rose"));
-        w->Text3->setText(QStringLiteral("rose"));
-        w->Command2->click();
+        w->oldPasswordBox->setText(QStringLiteral("tulip"));
+        w->newPasswordBox->setText(QStringLiteral("rose"));
+        w->confirmBox->setText(QStringLiteral("rose"));
+        w->saveButton->click();
     });
     main->passwordButton->click();
     ASSERT_TRUE(*changed);
 
     lock::LockScreen screen(main.get());
-    ASSERT_TRUE(screen.Form_Load());
+    ASSERT_TRUE(screen.start());
     screen.show();
     QApplication::setActiveWindow(&screen);
     clock.advance(10);
@@ -396,14 +397,14 @@ TEST_F(PasswordWindow, NewPasswordUnlocksTheNextLockAndIsTheOldOneNextTime) {
     clock.advance(1000);
     typeText(screen, QStringLiteral("rose"));
     clock.advance(1000);
-    EXPECT_FALSE(screen.IsLocked);
-    screen.Command1->click();
+    EXPECT_FALSE(screen.isLocked);
+    screen.activateButton->click();
 
     boxes.shown.clear();
     open();
     fill(QStringLiteral("rose"), QStringLiteral("lily"), QStringLiteral("lily"));
     boxes.answer(platform::AnswerNo);
-    window->Command2->click();
+    window->saveButton->click();
     EXPECT_EQ(boxes.prompts(), QStringList{kQuestion});
 }
 

@@ -25,7 +25,7 @@
 #include "windows/options/OptionsDialog.h"
 #include "services/runtime/Timer.h"
 #include "services/network/UrlFetch.h"
-#include "windows/options/OptionsState.h"
+#include "services/settings/Options.h"
 #include "windows/update/UpdateDialog.h"
 
 using namespace testing_support;
@@ -165,7 +165,7 @@ protected:
         check();
         clock.advance(1000);
     }
-    void soundEffects(bool on) { options::OptionsWindow().Check3->setChecked(on); }
+    void soundEffects(bool on) { settings::options().soundEffects = on; }
     bool downloadShown() const { return window->downloadButton->isVisibleTo(window.get()); }
     bool barShown() const { return window->progressBar->isVisibleTo(window.get()); }
 
