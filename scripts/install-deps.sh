@@ -15,7 +15,7 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(clang-format libgtest-dev libxtst-dev xvfb xdotool x11-utils xauth imagemagick
     trayer openbox wmctrl dbus python3-dbus python3-gi python3-dbusmock libglib2.0-bin procps systemd
     clang libclang-rt-14-dev i3lock xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils xfwm4
-    desktop-file-utils sway xwayland xclip picom xcompmgr dunst libnotify-bin)
+    desktop-file-utils sway xwayland xclip picom xcompmgr dunst libnotify-bin lintian man-db)
 fi
 
 missing=()

@@ -3,7 +3,8 @@
 # by root, the installed program run by an ordinary user under a private Xvfb,
 # the password changed through the password window, a lock opened with the new
 # one; the user's own settings file holds the change, and not one installed
-# file is changed. Then the menu entry, the icons and the Debian package.
+# file is changed. Then the menu entry, the icons and the Debian package,
+# which lintian must pass without an error or a warning.
 # Usage: install_e2e.sh DIST_DIR X_PROBE SCREENSHOT_DIR BUILD_DIR
 # Ends with 77 (skipped) when it cannot run as root.
 if [[ $(id -u) -ne 0 ]]; then
@@ -179,14 +180,31 @@ dpkg-deb -x "$deb" "$work/unpacked"
 check "the package's menu entry validates and starts /usr/bin/ktvr" \
   bash -c "desktop-file-validate '$work/unpacked/usr/share/applications/ktvr.desktop' &&
            grep -qx 'Exec=/usr/bin/ktvr' '$work/unpacked/usr/share/applications/ktvr.desktop'"
+# Stripped of symbols and of the sections nothing reads (lintian only notes
+# those), keeping the build id.
 stripped() {
-  local f
+  local f sections
   for f in ktvr ktvr-keeper libktvr-program.so ktvr-speech.so ktvr-sound.so ktvr-net.so; do
-    readelf -S "$work/unpacked/usr/lib/ktvr/$f" | grep -qE '\.(symtab|debug_info)' && return 1
+    sections=$(readelf -SW "$work/unpacked/usr/lib/ktvr/$f")
+    grep -qE ' \.(symtab|debug_info|comment|note) ' <<<"$sections" && { echo "  $f"; return 1; }
+    grep -q ' \.note\.gnu\.build-id ' <<<"$sections" || { echo "  $f has no build id"; return 1; }
   done
   return 0
 }
-check "the package's programs are stripped" stripped
+check "the package's programs are stripped, keeping the build id" stripped
+check "the manual page reads without a warning" \
+  bash -c "[[ -z \$(MANWIDTH=80 man -l --warnings '$work/unpacked/usr/share/man/man1/ktvr.1.gz' 2>&1 >/dev/null) ]]"
+# Debian's own checker: any error or warning fails (notes and pedantic
+# remarks do not; its overrides in the package are shown).
+lintian_clean() {
+  lintian --fail-on error,warning --display-info --show-overrides "$deb" 2>&1 |
+    grep -v 'running with root privileges' >"$work/lintian.log"
+  local status=${PIPESTATUS[0]}
+  ((status == 0)) && return 0
+  sed 's/^/  /' "$work/lintian.log"
+  return 1
+}
+check "lintian finds no error and no warning in the package" lintian_clean
 
 echo "$passed passed, $failed failed"
 [[ $failed -eq 0 ]]
