@@ -50,6 +50,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     StartExitCountdown(false);
 }
 
+// The count lives in the status line, as the lock countdown's does: a text
+// without a number reads as 0 and sends the count below zero for good.
 void MainWindow::exitCountdownTick() {
     using settings::Str;
     using settings::Val;

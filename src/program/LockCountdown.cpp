@@ -45,6 +45,9 @@ void MainWindow::lockSystemClicked() {
         });
 }
 
+// The count lives in the status line: each tick reads its leading number and
+// writes one less. A status text another window writes meanwhile reads as 0,
+// so the count goes below zero from there, as it always has.
 void MainWindow::lockCountdownTick() {
     using settings::Val;
     Step([this] {

@@ -62,9 +62,10 @@ generate weekly
 check "a plain name is written and opened" wait_for 5 opened "$prog/weekly.txt"
 check "it holds the report" grep -qF $'No Recorded Errors\r' "$prog/weekly.txt"
 check "nothing else was opened" [ "$(cat "$work/opened")" = "$prog/weekly.txt" ]
+# The program folder holds what the built program brings, the two links and
+# the one report: nothing else.
 check "no file of the refused names was made" \
-  test -z "$(cd "$prog" && ls -A | grep -vxF -e ktvr -e ktvr-keeper -e libktvr-program.so -e ktvr.ini -e help.txt \
-    -e ok.wav -e linked.txt -e dangling.txt -e weekly.txt)"
+  test -z "$(cd "$prog" && ls -A | grep -vxF -f <(ls -A "$dist"; printf '%s\n' linked.txt dangling.txt weekly.txt))"
 
 stop_program
 echo "passed=$passed failed=$failed"

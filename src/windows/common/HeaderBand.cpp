@@ -24,23 +24,23 @@ void SetUpSmallWindow(QDialog* window, const QString& caption, int widthTwips, i
 
 HeaderBand BuildHeaderBand(QDialog* window, const QString& title, int widthTwips) {
     HeaderBand h;
-    h.Shape1 = new QFrame(window);
-    place(h.Shape1, 0, 0, widthTwips, 495);
-    paintBackground(h.Shape1, kLightGrey);
-    h.Picture1 = new QLabel(window);
-    place(h.Picture1, 0, 0, 495, 495);
-    h.Picture1->setPixmap(QPixmap(QStringLiteral(":/pictures/ktvr32.xpm")));
-    paintBackground(h.Picture1, kLightGrey);
-    h.Label1 = new QLabel(title, window);
-    place(h.Label1, 600, 90, 2400, 375);
-    h.Label1->setFont(tahoma(14.25, true));
-    paintText(h.Label1, kNavy, kLightGrey);
-    h.Command1 = new QPushButton(QStringLiteral("Close"), window);
-    place(h.Command1, widthTwips - 1170, 75, 1095, 345);
-    h.Command1->setToolTip(QStringLiteral("Closes this screen."));
-    h.Line1 = new QFrame(window);
-    place(h.Line1, 0, 480, widthTwips, 30);
-    paintBackground(h.Line1, kNavy);
+    h.background = new QFrame(window);
+    place(h.background, 0, 0, widthTwips, 495);
+    paintBackground(h.background, kLightGrey);
+    h.icon = new QLabel(window);
+    place(h.icon, 0, 0, 495, 495);
+    h.icon->setPixmap(QPixmap(QStringLiteral(":/pictures/ktvr32.xpm")));
+    paintBackground(h.icon, kLightGrey);
+    h.title = new QLabel(title, window);
+    place(h.title, 600, 90, 2400, 375);
+    h.title->setFont(tahoma(14.25, true));
+    paintText(h.title, kNavy, kLightGrey);
+    h.closeButton = new QPushButton(QStringLiteral("Close"), window);
+    place(h.closeButton, widthTwips - 1170, 75, 1095, 345);
+    h.closeButton->setToolTip(QStringLiteral("Closes this screen."));
+    h.rule = new QFrame(window);
+    place(h.rule, 0, 480, widthTwips, 30);
+    paintBackground(h.rule, kNavy);
     return h;
 }
 

@@ -12,11 +12,11 @@ class QPushButton;
 namespace ui {
 
 struct HeaderBand {
-    QFrame* Shape1;
-    QLabel* Picture1;
-    QLabel* Label1;
-    QPushButton* Command1;  // "Close"
-    QFrame* Line1;
+    QFrame* background;
+    QLabel* icon;
+    QLabel* title;
+    QPushButton* closeButton;  // "Close"
+    QFrame* rule;              // under the band
 };
 
 // Gives `window` its caption, fixed size (in twips) and the shared look.

@@ -93,11 +93,11 @@ LockScreen::LockScreen(QWidget* owner) : QDialog(owner) {
     focusTimer->setIdleUntilPoked(true);
     focusTimerAfterFive->setIdleUntilPoked(true);
 
-    connect(focusTimer, &platform::Timer::timeout, this, [this] { guarded("Timer1", [this] { focusTick(); }); });
+    connect(focusTimer, &platform::Timer::timeout, this, [this] { guarded("Focus", [this] { focusTick(); }); });
     connect(focusTimerAfterFive, &platform::Timer::timeout, this,
-            [this] { guarded("Timer3", [this] { focusTickAfterFive(); }); });
+            [this] { guarded("Focus after 5", [this] { focusTickAfterFive(); }); });
     connect(entryTimer, &platform::Timer::timeout, this, [this] {
-        guarded("Timer2", [this] { entryTick(); });
+        guarded("Entry", [this] { entryTick(); });
         PokeFocusTimers();  // the count on secondsLine changed
     });
     connect(qApp, &QApplication::focusChanged, this, [this] { PokeFocusTimers(); });
@@ -300,14 +300,19 @@ void LockScreen::TakeFocus() {
     if (!focusWidget()) setFocus(Qt::OtherFocusReason);
 }
 
+void LockScreen::showSecondsLeft(int seconds) {
+    secondsLeft_ = seconds;
+    secondsLine->setText(Str(seconds));
+}
+
 void LockScreen::focusTick() {
     TakeFocus();
-    secondsLine->setText(Str(secondsAllowed));
+    showSecondsLeft(secondsAllowed);
 }
 
 void LockScreen::focusTickAfterFive() {
     TakeFocus();
-    secondsLine->setText(Str(secondsAllowed));
+    showSecondsLeft(secondsAllowed);
 }
 
 void LockScreen::typedKey(int key) {
@@ -383,11 +388,12 @@ void LockScreen::WipePasswordBox() {
 }
 
 void LockScreen::entryTick() {
-    secondsLine->setText(Str(Val(secondsLine->text()) - 1) + QStringLiteral("  seconds to enter a password."));
+    --secondsLeft_;
+    secondsLine->setText(Str(secondsLeft_) + QStringLiteral("  seconds to enter a password."));
     passwordBox->setFocus(Qt::OtherFocusReason);
     // The text as it stands at this tick is checked off this thread; the
     // screen keeps repainting and taking keys meanwhile.
-    CheckTypedPassword([this](bool accepted) { guarded("Timer2", [this, accepted] { FinishEntryTick(accepted); }); });
+    CheckTypedPassword([this](bool accepted) { guarded("Entry", [this, accepted] { FinishEntryTick(accepted); }); });
 }
 
 void LockScreen::FinishEntryTick(bool accepted) {
@@ -397,7 +403,7 @@ void LockScreen::FinishEntryTick(bool accepted) {
         isLocked = false;
         entryTimer->setEnabled(false);
         focusTimer->setEnabled(false);
-        secondsLine->setText(Str(secondsAllowed));
+        showSecondsLeft(secondsAllowed);
         platform::speech().speak(QStringLiteral("Password Accepted."));
         platform::MsgBox(QStringLiteral("Password Accepted."), platform::OkOnly, platform::kAlertTitle);
         passwordBox->setEnabled(false);
@@ -405,7 +411,7 @@ void LockScreen::FinishEntryTick(bool accepted) {
     }
     // The tick that accepts the password never times it out again: with no
     // seconds allowed (0) the count shown after the acceptance reads 0.
-    if (!accepted && Val(secondsLine->text()) == 0) {
+    if (!accepted && secondsLeft_ == 0) {
         platform::speech().speak(QStringLiteral("The password you have entered is incorrect."));
         focusTimer->setEnabled(true);
         entryTimer->setEnabled(false);
@@ -482,7 +488,7 @@ bool LockScreen::eventFilter(QObject* watched, QEvent* event) {
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) ascii = kEnterKey;
     else if (key->text().size() == 1) ascii = key->text().at(0).unicode();
     if (ascii) {
-        guarded("KeyPress", [this, ascii] { typedKey(ascii); });
+        guarded("Key", [this, ascii] { typedKey(ascii); });
         PokeFocusTimers();  // the seconds may have changed
     }
     return false;

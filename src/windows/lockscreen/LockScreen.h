@@ -108,6 +108,10 @@ public:
     void done(int result) override;
 
 private:
+    // The seconds secondsLine shows: the seconds allowed before Enter, then
+    // what is left of the entry, one less at each tick.
+    int secondsLeft_ = 0;
+    void showSecondsLeft(int seconds);
     // Places the bands and the controls on the monitor they belong on.
     void LayOut();
     void ShowDesktop(bool show);

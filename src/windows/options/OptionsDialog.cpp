@@ -26,11 +26,11 @@ OptionsDialog::OptionsDialog(QWidget* owner) : QDialog(owner) {
     setAttribute(Qt::WA_DeleteOnClose);
     SetUpSmallWindow(this, QStringLiteral("KTVR - Options"), 4650, 2775);
     const HeaderBand header = BuildHeaderBand(this, QStringLiteral("Options"), 4650);
-    headerBand = header.Shape1;
-    headerIcon = header.Picture1;
-    headerTitle = header.Label1;
-    closeButton = header.Command1;
-    headerLine = header.Line1;
+    headerBand = header.background;
+    headerIcon = header.icon;
+    headerTitle = header.title;
+    closeButton = header.closeButton;
+    headerLine = header.rule;
 
     lockAtStartBox = new QCheckBox(QStringLiteral("Launch \"Locked Screen\" on KTVR Startup"), this);
     place(lockAtStartBox, 120, 630, 4500, 300);

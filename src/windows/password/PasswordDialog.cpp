@@ -41,11 +41,11 @@ const QString kNoMatch = QStringLiteral("The new passwords do not match. Please 
 PasswordDialog::PasswordDialog(QWidget* owner) : QDialog(owner) {
     SetUpSmallWindow(this, QStringLiteral("KTVR - Password"), 4650, 2775);
     const HeaderBand header = BuildHeaderBand(this, QStringLiteral("Password"), 4650);
-    headerBand = header.Shape1;
-    headerIcon = header.Picture1;
-    headerTitle = header.Label1;
-    closeButton = header.Command1;
-    headerLine = header.Line1;
+    headerBand = header.background;
+    headerIcon = header.icon;
+    headerTitle = header.title;
+    closeButton = header.closeButton;
+    headerLine = header.rule;
 
     auto* stars = new StarPasswordStyle;
     stars->setParent(this);

@@ -32,7 +32,7 @@ using guard::Step;
 ReportsDialog::ReportsDialog(QWidget* owner) : QDialog(owner) {
     SetUpSmallWindow(this, QStringLiteral("KTVR - Reports"), 4650, 3105);
     const HeaderBand header = BuildHeaderBand(this, QStringLiteral("KTVR Reports"), 4650);
-    closeButton = header.Command1;
+    closeButton = header.closeButton;
     closeButton->setToolTip(QString());
 
     auto caption = [this](const char* text, int top) {

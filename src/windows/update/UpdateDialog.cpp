@@ -44,10 +44,10 @@ constexpr int kFetchFailed = 35761;
 UpdateDialog::UpdateDialog(QWidget* owner) : QDialog(owner) {
     SetUpSmallWindow(this, QStringLiteral("KTVR - Check For Update"), 4650, 3165);
     const HeaderBand header = BuildHeaderBand(this, QStringLiteral("Check for Update"), 4650);
-    closeButton = header.Command1;
+    closeButton = header.closeButton;
     // The title runs up to the "Close" button, a little smaller where the
     // desktop's face for Tahoma is too wide for it.
-    QLabel* title = header.Label1;
+    QLabel* title = header.title;
     place(title, 600, 90, 2820, 375);
     QFont titleFont = title->font();
     while (QFontMetrics(titleFont).horizontalAdvance(title->text()) > title->width() && titleFont.pointSizeF() > 9)
