@@ -183,7 +183,7 @@ stop_watch() {
 # Types the password at the lock screen and presses "Activate".
 unlock_with() {
   xdotool key Return
-  sleep 1.5  # the password box takes the keyboard at the first one-second tick
+  sleep 1.5  # past the entry's first one-second tick (the box has the keyboard from Enter on)
   local attempt
   for attempt in 1 2 3; do
     # A slow machine may give the box the keyboard late, or let the entry

@@ -32,7 +32,7 @@ check "the lock is taken" wait_for 10 lock_up
 # The box's centre: its place in the layout (809x609, centred on the screen).
 box_x=$(((1024 - 809) / 2 + 360 + 90)) box_y=$(((768 - 609) / 2 + 245 + 22))
 xdotool key Return
-sleep 1.5  # the password box takes the keyboard at the first one-second tick
+sleep 1.5  # past the entry's first one-second tick (the box has the keyboard from Enter on)
 # Each route on an emptied box: taken, the password would be accepted at the
 # next one-second tick.
 never_accepted() { ! wait_for "$1" visible "KTVR Alert"; }

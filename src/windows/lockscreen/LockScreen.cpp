@@ -82,6 +82,11 @@ LockScreen::LockScreen(QWidget* owner) : QDialog(owner) {
     secondsLine = new QLabel(this);
     secondsLine->setFont(tahoma(14.25));
     paintText(secondsLine, kNavy, kTeal);
+    spokenLine = new QLabel(this);
+    spokenLine->setFont(tahoma(14.25));
+    spokenLine->setAlignment(Qt::AlignCenter);
+    paintText(spokenLine, kNavy, kTeal);
+    caption = new SpokenCaption(spokenLine);
 
     // Enabled as start() ends, so that a lock screen built ahead of its lock
     // does nothing until then.
@@ -105,7 +110,7 @@ LockScreen::LockScreen(QWidget* owner) : QDialog(owner) {
             [this] { guarded("Activate", [this] { activateClicked(); }); });
 
     for (QWidget* w : std::initializer_list<QWidget*>{topBand, bottomBand, lockedMessage, enterHint, passwordLabel,
-                                                      passwordBox, activateButton, secondsLine})
+                                                      passwordBox, activateButton, secondsLine, spokenLine})
         designFonts_.push_back({w, w->font().pointSizeF()});
 
     resize(px(kLayoutWidthTwips), px(kLayoutHeightTwips));
@@ -146,6 +151,9 @@ void LockScreen::LayOut() {
     passwordBox->setGeometry(layout.place(5400, 3675, 2700, 675));
     activateButton->setGeometry(layout.place(3120, 4440, 5535, 375));
     secondsLine->setGeometry(layout.place(3120, 4920, 5535, 645));
+    // Below the seconds, wider than the controls above for the longest
+    // text, and clear of the side bands.
+    spokenLine->setGeometry(layout.place(1080, 5760, 9975, 645));
     // Shrunk with the layout where it is shrunk, so that every text keeps to
     // its place.
     for (const DesignFont& f : designFonts_) {
@@ -305,6 +313,12 @@ void LockScreen::showSecondsLeft(int seconds) {
     secondsLine->setText(Str(seconds));
 }
 
+void LockScreen::Say(const QString& text) {
+    // Shown first: a speech engine that fails leaves the text on the screen.
+    caption->show(text);
+    platform::speech().speak(text);
+}
+
 void LockScreen::focusTick() {
     TakeFocus();
     showSecondsLeft(secondsAllowed);
@@ -321,6 +335,10 @@ void LockScreen::typedKey(int key) {
         focusTimerAfterFive->setEnabled(false);
         entryTimer->setEnabled(true);
         passwordBox->setEnabled(true);
+        // The box takes the keyboard at once: the keys typed right after
+        // Enter go to it, in order, however fast they come. Enter itself
+        // has already gone to the control that had it.
+        passwordBox->setFocus(Qt::OtherFocusReason);
     }
     if (key == kAddSecondsKey) {
         focusTimer->setEnabled(false);
@@ -404,7 +422,7 @@ void LockScreen::FinishEntryTick(bool accepted) {
         entryTimer->setEnabled(false);
         focusTimer->setEnabled(false);
         showSecondsLeft(secondsAllowed);
-        platform::speech().speak(QStringLiteral("Password Accepted."));
+        Say(QStringLiteral("Password Accepted."));
         platform::MsgBox(QStringLiteral("Password Accepted."), platform::OkOnly, platform::kAlertTitle);
         passwordBox->setEnabled(false);
         activateButton->setEnabled(true);
@@ -412,7 +430,7 @@ void LockScreen::FinishEntryTick(bool accepted) {
     // The tick that accepts the password never times it out again: with no
     // seconds allowed (0) the count shown after the acceptance reads 0.
     if (!accepted && secondsLeft_ == 0) {
-        platform::speech().speak(QStringLiteral("The password you have entered is incorrect."));
+        Say(QStringLiteral("The password you have entered is incorrect."));
         focusTimer->setEnabled(true);
         entryTimer->setEnabled(false);
         WipePasswordBox();

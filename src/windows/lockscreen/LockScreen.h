@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "windows/lockscreen/PasswordBox.h"
+#include "windows/lockscreen/SpokenCaption.h"
 #include "services/settings/Password.h"
 #include "services/settings/Secrets.h"
 
@@ -39,6 +40,8 @@ public:
     PasswordBox* passwordBox;     // the password, masked; typed keys only
     QPushButton* activateButton;  // "Activate"
     QLabel* secondsLine;          // the seconds allowed, then the countdown of the entry
+    QLabel* spokenLine;           // what was last spoken, for a few seconds
+    SpokenCaption* caption;       // shows each spoken text on spokenLine
     // Before Enter: every 10 ms, take the focus back and show the seconds.
     platform::Timer* focusTimer;
     // The same once "5" has added seconds, until Enter.
@@ -117,6 +120,8 @@ private:
     void ShowDesktop(bool show);
     void SetScreenSaverRunning(bool running);
     void TakeFocus();
+    // Speaks `text` and shows it on the screen as well.
+    void Say(const QString& text);
     // Wakes the 10 ms timers: something their tick reads has changed.
     void PokeFocusTimers();
     // Checks the box's text off this thread, then calls `then` with the answer.

@@ -27,6 +27,7 @@ const QList<QRect> kControls = {
     {5400, 3675, 2700, 675},  // the password box
     {3120, 4440, 5535, 375},  // "Activate"
     {3120, 4920, 5535, 645},  // the seconds
+    {1080, 5760, 9975, 645},  // the last text spoken
 };
 
 TEST_P(LockLayoutFit, KeepsOrShrinksTheLayoutToTheMonitor) {

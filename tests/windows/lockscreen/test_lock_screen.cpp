@@ -1,11 +1,14 @@
 // The lock screen: the seconds shown, Enter and the entry countdown, the "5"
-// key, acceptance and time-out, refusal to close, and the unlock's writes.
+// key, acceptance and time-out, what is spoken shown as well, refusal to
+// close, and the unlock's writes.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QWindow>
 
 #include "AppFixture.h"
 #include "LockDriver.h"
@@ -96,15 +99,82 @@ TEST_F(LockScreenTest, FiveKeyAddsFiveSecondsBeforeEnter) {
     EXPECT_EQ(s->secondsLine->text(), QStringLiteral("39") + kSuffix);
 }
 
-TEST_F(LockScreenTest, KeysBeforeTheFirstEntryTickDoNotReachTheBox) {
+// Keys as the display hands them over: queued for the window in one turn of
+// the event loop, each going to whatever has the keyboard when its turn
+// comes. "\r" is Enter.
+void queueKeys(LockScreen& screen, const QString& keys) {
+    for (QChar c : keys) {
+        const int key = c == QLatin1Char('\r') ? int(Qt::Key_Return) : Qt::Key_A + (c.toUpper().unicode() - 'A');
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QCoreApplication::postEvent(screen.windowHandle(), new QKeyEvent(type, key, Qt::NoModifier, QString(c)));
+    }
+}
+
+// However soon after Enter the password is typed, all of it reaches the box,
+// in order; what was typed before Enter, and Enter itself, do not.
+struct TypedAfterEnterCase {
+    const char* name;
+    const char* withEnter;  // queued in one turn, Enter among them
+    int pause;              // ms before the rest
+    const char* rest;
+};
+class TypedAfterEnter : public LockScreenTest, public ::testing::WithParamInterface<TypedAfterEnterCase> {};
+
+TEST_P(TypedAfterEnter, EveryKeyLandsInTheBoxAndTheNextTickAccepts) {
+    const TypedAfterEnterCase& c = GetParam();
     auto s = lockWith(QStringLiteral("30"));
+    queueKeys(*s, QString::fromLatin1(c.withEnter));
+    EXPECT_TRUE(s->passwordBox->text().isEmpty());  // nothing delivered yet
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(s->passwordBox->hasFocus());
+    clock.advance(c.pause);
+    typeText(*s, QString::fromLatin1(c.rest));
+    EXPECT_EQ(s->passwordBox->text(), QStringLiteral("tulip"));
+    EXPECT_TRUE(s->isLocked);
+    clock.advance(1000 - c.pause % 1000);  // to the next one-second tick
+    EXPECT_FALSE(s->isLocked);
+    EXPECT_EQ(speech.spoken, QStringList{kAccepted});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TypedAfterEnter,
+                         ::testing::Values(TypedAfterEnterCase{"AllInTheSameTurnAsEnter", "\rtulip", 0, ""},
+                                           TypedAfterEnterCase{"KeysBeforeEnterLeftOut", "xyz\rtulip", 0, ""},
+                                           TypedAfterEnterCase{"PartWithEnterTheRestBeforeTheTick", "\rtu", 400, "lip"},
+                                           TypedAfterEnterCase{"AllAfterTheFirstTick", "\r", 1000, "tulip"}),
+                         [](const ::testing::TestParamInfo<TypedAfterEnterCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Each spoken text is on the screen too, at once, for five seconds from
+// when it was spoken; a later text takes its place.
+TEST_F(LockScreenTest, EachSpokenTextIsShownForFiveSeconds) {
+    auto s = lockWith(QStringLiteral("1"));
+    EXPECT_TRUE(s->caption->text().isEmpty());
+    EXPECT_FALSE(s->spokenLine->isVisible());
+
+    pressEnter(*s);
+    clock.advance(1000);  // t = 1 s: the entry times out
+    EXPECT_EQ(speech.spoken, QStringList{kIncorrect});
+    EXPECT_EQ(s->caption->text(), kIncorrect);
+    EXPECT_TRUE(s->spokenLine->isVisible());
+    EXPECT_EQ(s->spokenLine->text(), kIncorrect);
+    clock.advance(3000);  // t = 4 s
+    EXPECT_EQ(s->caption->text(), kIncorrect);
+
     pressEnter(*s);
     typeText(*s, QStringLiteral("tulip"));
-    EXPECT_TRUE(s->passwordBox->text().isEmpty());
-    clock.advance(1000);
-    EXPECT_TRUE(s->passwordBox->hasFocus());
-    typeText(*s, QStringLiteral("tulip"));
-    EXPECT_EQ(s->passwordBox->text(), QStringLiteral("tulip"));
+    clock.advance(1000);  // t = 5 s: accepted
+    EXPECT_EQ(speech.spoken, (QStringList{kIncorrect, kAccepted}));
+    EXPECT_EQ(s->caption->text(), kAccepted);
+    // Past the first text's five seconds, the second keeps its own.
+    clock.advance(4999);
+    EXPECT_EQ(s->caption->text(), kAccepted);
+    EXPECT_TRUE(s->spokenLine->isVisible());
+    clock.advance(1);
+    EXPECT_TRUE(s->caption->text().isEmpty());
+    EXPECT_FALSE(s->spokenLine->isVisible());
+    clock.advance(10'000);
+    EXPECT_FALSE(s->spokenLine->isVisible());
 }
 
 TEST_F(LockScreenTest, AcceptsAtTheNextTickThenActivateUnlocksAndCounts) {
@@ -370,11 +440,12 @@ TEST_P(LockLayout, CoversEveryMonitorAndLaysOutOnOne) {
     EXPECT_EQ(global(s->bottomBand).width(), m.width());
     EXPECT_EQ(global(s->leftBand).left(), m.left());
     EXPECT_EQ(global(s->rightBand).right(), m.right());
-    for (QWidget* w : {static_cast<QWidget*>(s->topBand), static_cast<QWidget*>(s->bottomBand),
-                       static_cast<QWidget*>(s->leftBand), static_cast<QWidget*>(s->rightBand),
-                       static_cast<QWidget*>(s->lockedMessage), static_cast<QWidget*>(s->enterHint),
-                       static_cast<QWidget*>(s->passwordLabel), static_cast<QWidget*>(s->passwordBox),
-                       static_cast<QWidget*>(s->activateButton), static_cast<QWidget*>(s->secondsLine)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(s->topBand), static_cast<QWidget*>(s->bottomBand), static_cast<QWidget*>(s->leftBand),
+          static_cast<QWidget*>(s->rightBand), static_cast<QWidget*>(s->lockedMessage),
+          static_cast<QWidget*>(s->enterHint), static_cast<QWidget*>(s->passwordLabel),
+          static_cast<QWidget*>(s->passwordBox), static_cast<QWidget*>(s->activateButton),
+          static_cast<QWidget*>(s->secondsLine), static_cast<QWidget*>(s->spokenLine)})
         EXPECT_TRUE(m.contains(global(w)))
             << qPrintable(w->objectName()) << " at " << global(w).x() << "," << global(w).y();
     // "Activate" at its place in the layout, centred on that monitor.
@@ -419,7 +490,8 @@ TEST_F(LockScreenTest, ErrorInsideAHandlerIsReportedAndTheLockStays) {
     platform::setSpeech(&broken);
     auto s = lockWith(QStringLiteral("1"));
     pressEnter(*s);
-    clock.advance(1000);  // time-out: speaking fails
+    clock.advance(1000);                        // time-out: speaking fails
+    EXPECT_EQ(s->caption->text(), kIncorrect);  // what was not heard is still shown
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_TRUE(boxes.shown[0].prompt.contains(QStringLiteral("The system stays locked.")));
     EXPECT_TRUE(s->isVisible());
@@ -449,9 +521,10 @@ TEST_P(SmallMonitor, EveryTextStaysWholeAndApart) {
     auto s = lockWith(QStringLiteral("30"));
     s->secondsLine->setText(QStringLiteral("30  seconds to enter a password."));
     s->bottomBand->setText(QStringLiteral("Kestrovane System Lock"));
+    s->caption->show(kIncorrect);  // the longest text spoken
 
-    const QList<QLabel*> labels = {s->topBand,   s->bottomBand,    s->lockedMessage,
-                                   s->enterHint, s->passwordLabel, s->secondsLine};
+    const QList<QLabel*> labels = {s->topBand,       s->bottomBand,  s->lockedMessage, s->enterHint,
+                                   s->passwordLabel, s->secondsLine, s->spokenLine};
     for (QLabel* l : labels) {
         const QRect room = l->contentsRect();
         const int flags = int(l->alignment()) | (l->wordWrap() ? int(Qt::TextWordWrap) : 0);
@@ -464,8 +537,8 @@ TEST_P(SmallMonitor, EveryTextStaysWholeAndApart) {
     EXPECT_LE(s->activateButton->fontMetrics().height(), s->activateButton->height());
     EXPECT_LE(s->passwordBox->fontMetrics().height(), s->passwordBox->height());
     // No control runs over another or over a band.
-    const QList<QWidget*> controls = {s->lockedMessage, s->enterHint,      s->passwordLabel,
-                                      s->passwordBox,   s->activateButton, s->secondsLine};
+    const QList<QWidget*> controls = {s->lockedMessage,  s->enterHint,   s->passwordLabel, s->passwordBox,
+                                      s->activateButton, s->secondsLine, s->spokenLine};
     const QList<QWidget*> bands = {s->topBand, s->bottomBand, s->leftBand, s->rightBand};
     for (QWidget* a : controls) {
         for (QWidget* b : controls)
