@@ -175,10 +175,14 @@ xdotool windowactivate --sync "$(window_of "KTVR - Main")" key alt+h u
 check "Help > Check for Update opens the update window" wait_for 5 visible "KTVR - Check For Update"
 shot update
 xdotool mousemove --window "$(window_of "KTVR - Check For Update")" 48 180 click 1   # "Check"
-check "Check asks about the Internet connection first" wait_for 5 visible "KTVR Alert"
-shot update_notice
+# This build keeps the placeholder web site: Check says so in the window and
+# asks nothing, not even about the connection.
+sleep 1.5
+check "Check with no update address asks nothing" gone "KTVR Alert"
+check "the update window stays open" visible "KTVR - Check For Update"
+shot update_no_address
 xdotool key Escape
-check "Cancel at the notice closes the update window" wait_for 5 gone "KTVR - Check For Update"
+check "Escape closes the update window" wait_for 5 gone "KTVR - Check For Update"
 stop_program
 export PATH=$saved_path
 
