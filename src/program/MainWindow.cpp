@@ -309,6 +309,9 @@ void MainWindow::load() {
         if (keeper && !platform::LockKeeper::Relaunched()) keeper->unlocked();
         MsgBox(QStringLiteral("KTVR is already running, this copy will now terminate."), platform::IconWarning,
                platform::kAlertTitle);
+        // The user who started it again may have lost the running copy's
+        // window: that copy shows it.
+        platform::session().showRunningCopy();
         platform::session().endProgram(0);
         return;
     }
@@ -455,6 +458,7 @@ void MainWindow::WatchSession() {
     platform::loginSession().watch(std::move(handlers));
     platform::session().watchLockRequests(
         [this](platform::SessionService::LockAnswer answer) { LockRequested(std::move(answer)); });
+    platform::session().watchShowRequests([this] { ShowRequested(); });
     UpdateSleepDelay();
 }
 
@@ -491,6 +495,21 @@ void MainWindow::LockRequested(platform::SessionService::LockAnswer answer) {
     lockNowClicked();
     // Refused before the desktop was ever taken, or already given back.
     AnswerLockRequests(Locked());
+}
+
+void MainWindow::ShowRequested() {
+    // Nothing opens over the lock screen: the lock stays on top.
+    if (Locked() || g_startingLock) return;
+    hiddenInTray_ = false;
+    Step([this] { setWindowState(windowState() & ~Qt::WindowMinimized); });
+    Step([this] { show(); });
+    Step([this] { raise(); });
+    Step([this] { activateWindow(); });
+    // A window open over it (options, password...) stays on top of it.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this) {
+        Step([modal] { modal->raise(); });
+        Step([modal] { modal->activateWindow(); });
+    }
 }
 
 void MainWindow::UnlockRequested() {

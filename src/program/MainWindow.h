@@ -165,6 +165,10 @@ public:
     // session's own user and to administrators, never to anyone at the
     // locked screen): the lock screen ends as by "Activate".
     void UnlockRequested();
+    // Another start of the program asks for the main window (its user lost
+    // it): shown, raised and activated, from the tray or minimised. Nothing
+    // while locked or while a lock is being taken.
+    void ShowRequested();
     // The machine is about to sleep (true) or has woken up (false).
     void SleepComing(bool start);
 
@@ -191,6 +195,9 @@ private:
     // The program's icon in the notification area, with its tip.
     platform::TrayIcon trayIcon();
     void showTrayIcon();
+    // The notification area came or went: a window hidden in a tray that
+    // went is shown.
+    void trayAvailabilityChanged();
     void PrepareLockScreen();
     void StartExitCountdown(bool showWindow);
     void ShutDown(int exitCode);
@@ -223,9 +230,10 @@ private:
     bool lockOnScreen_ = false;               // that lock screen shown and drawn
     // Starts that asked for the lock (ktvr --lock) and wait to hear of it.
     std::vector<platform::SessionService::LockAnswer> lockAnswers_;
-    bool trayBusy_ = false;   // a tray event is being acted on
-    bool popupOpen_ = false;  // trayMenu runs inside trayIconEvent
-    int pendingEnd_ = -1;     // exit code of an end asked for while locked
+    bool trayBusy_ = false;      // a tray event is being acted on
+    bool popupOpen_ = false;     // trayMenu runs inside trayIconEvent
+    bool hiddenInTray_ = false;  // "Minimize to System Tray" hid the window
+    int pendingEnd_ = -1;        // exit code of an end asked for while locked
 
     std::unique_ptr<lock::LockScreen> spareLockScreen_;
 };

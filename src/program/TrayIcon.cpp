@@ -3,12 +3,14 @@
 // and releasing the right button over the icon opens the popup menu, from
 // which every main command can be reached.
 #include <QCursor>
+#include <QLabel>
 #include <QMenu>
 
 #include "program/MainWindow.h"
 #include "windows/common/SoundCue.h"
 #include "services/guard/Steps.h"
 #include "services/desktop/Tray.h"
+#include "services/runtime/Timer.h"
 #include "ktvr/Version.h"
 
 namespace app {
@@ -35,6 +37,7 @@ void MainWindow::showTrayIcon() {
     // One left by an earlier start of the program with this window goes first.
     service.removeIcon(trayIcon());
     service.onEvent = [this](platform::TrayEvent event) { trayIconEvent(event); };
+    service.onAvailabilityChanged = [this] { trayAvailabilityChanged(); };
     // Trays that draw the icon's menu themselves offer the same popup menu.
     service.setHostMenu(trayMenu);
     service.addIcon(trayIcon());
@@ -73,7 +76,25 @@ void MainWindow::runTrayItem(const std::function<void()>& item) {
 
 void MainWindow::minimizeClicked() {
     Step([] { SoundCue(); });
-    Step([this] { hide(); });
+    // Hidden with no tray to bring it back from, the window would be lost:
+    // it goes to the taskbar then.
+    if (guard::StepTest([] { return platform::tray().available(); })) {
+        hiddenInTray_ = true;
+        Step([this] { hide(); });
+        return;
+    }
+    Step([this] { showMinimized(); });
+    // A countdown keeps its count on the status line: it is left alone.
+    if (!lockCountdownTimer->isEnabled() && !exitCountdownTimer->isEnabled())
+        Step([this] { statusLine->setText(QStringLiteral("No system tray: minimized to the taskbar.")); });
+}
+
+void MainWindow::trayAvailabilityChanged() {
+    if (!hiddenInTray_ || isVisible() || platform::tray().available()) return;
+    // While locked the unlock shows the window.
+    if (Locked()) return;
+    hiddenInTray_ = false;
+    Step([this] { show(); });
 }
 
 // The tray menu's "Maximize": the window as it was, minimised included.

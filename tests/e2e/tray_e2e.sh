@@ -32,10 +32,13 @@ on_icon() {
 }
 menu_closed() { [[ $("$probe" grabs) == "keyboard=free pointer=free" ]]; }
 # "Minimize to System Tray" spans the window 52 pixels above its bottom.
+# Moved to within the window: a window manager's frame would shift a place
+# taken from the window's geometry.
 click_minimize() {
-  local X Y WIDTH HEIGHT SCREEN
-  eval "$(xdotool getwindowgeometry --shell "$(window_of "KTVR - Main")")"
-  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 52)) click 1
+  local X Y WIDTH HEIGHT SCREEN main
+  main=$(window_of "KTVR - Main")
+  eval "$(xdotool getwindowgeometry --shell "$main")"
+  xdotool mousemove --window "$main" $((WIDTH / 2)) $((HEIGHT - 52)) click 1
 }
 right_click_icon() {
   on_icon
@@ -76,8 +79,25 @@ xdotool key Down Down Down Return   # Commands, Help, Maximize
 check "Maximize from the popup shows the window" wait_for 3 visible "KTVR - Main"
 check "the menu has closed" wait_for 3 menu_closed
 
+# A second start, with the window hidden in the tray: its user gets it back.
+click_minimize
+wait_for 3 gone "KTVR - Main"
+"$prog/ktvr" >>"$work/ktvr.log" 2>&1 &
+second=$!
+pids+=($second)
+check "a second start says KTVR is already running" wait_for 10 visible "KTVR Alert"
+check "the running copy waits for the box to close" gone "KTVR - Main"
+xdotool windowfocus --sync "$(window_of "KTVR Alert")" key Return
+check "the second copy ends" wait_for 5 not_running "$second"
+check "the running copy shows its main window" wait_for 5 visible "KTVR - Main"
+shot second_start_shows_main
+
+# The tray goes away while the window is hidden in it: the window comes back.
+click_minimize
+wait_for 3 gone "KTVR - Main"
 kill "$trayer_pid"
 wait_for 5 not_running "$trayer_pid"
+check "the window hidden in a tray that goes away is shown" wait_for 5 visible "KTVR - Main"
 start_trayer
 check "the icon comes back when the tray is restarted" wait_for 10 icon_docked
 
@@ -101,6 +121,13 @@ fresh_program wm
 set_setting Xtimepass 8
 start_program
 check "main window shown under openbox" wait_for 10 visible "KTVR - Main"
+# No tray runs here: the window goes to the taskbar, never out of reach.
+iconic() { xprop -id "$(xdotool search --name "^$1\$" | head -1)" WM_STATE 2>/dev/null | grep -q Iconic; }
+click_minimize
+check "with no tray, Minimize to System Tray minimizes to the taskbar" wait_for 3 iconic "KTVR - Main"
+check "and no tray icon window is left on the screen" icon_gone
+wmctrl -a "KTVR - Main"
+check "the minimized window comes back from the taskbar" wait_for 3 visible "KTVR - Main"
 wmctrl -c "KTVR - Main"
 sleep 1.5
 check "a window manager's close does not close the main window" visible "KTVR - Main"
@@ -175,10 +202,14 @@ xdotool windowactivate --sync "$(window_of "KTVR - Main")" key alt+h u
 check "Help > Check for Update opens the update window" wait_for 5 visible "KTVR - Check For Update"
 shot update
 xdotool mousemove --window "$(window_of "KTVR - Check For Update")" 48 180 click 1   # "Check"
-check "Check asks about the Internet connection first" wait_for 5 visible "KTVR Alert"
-shot update_notice
+# This build keeps the placeholder web site: Check says so in the window and
+# asks nothing, not even about the connection.
+sleep 1.5
+check "Check with no update address asks nothing" gone "KTVR Alert"
+check "the update window stays open" visible "KTVR - Check For Update"
+shot update_no_address
 xdotool key Escape
-check "Cancel at the notice closes the update window" wait_for 5 gone "KTVR - Check For Update"
+check "Escape closes the update window" wait_for 5 gone "KTVR - Check For Update"
 stop_program
 export PATH=$saved_path
 

@@ -41,7 +41,15 @@ protected:
 
 TEST_F(Startup, SecondCopyIsToldAndEndsWithoutWindowOrIcon) {
     session.otherCopyRunning = true;
+    int asked = -1;  // when the running copy was asked to show itself
+    boxes.answer([&](const ShownBox&) {
+        asked = session.showsAsked;
+        return int(platform::AnswerOk);
+    });
     app::MainWindow& f = load();
+    // Once the message is closed, the running copy is asked for its window.
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(session.showsAsked, 1);
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_EQ(boxes.shown[0].prompt, QStringLiteral("KTVR is already running, this copy will now terminate."));
     EXPECT_EQ(boxes.shown[0].style, 48);

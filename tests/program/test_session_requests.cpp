@@ -143,6 +143,43 @@ TEST_F(SessionRequests, LockWhileLockedOrBeingLockedDoesNothing) {
     expectIdle();
 }
 
+// Another start of the program asks for the main window: shown, not
+// minimised, and active, wherever it was; while locked nothing shows.
+TEST_F(SessionRequests, AShowRequestBringsTheWindowBackUnlessLocked) {
+    ASSERT_TRUE(session.showRequest);
+    const std::pair<const char*, std::function<void()>> places[] = {
+        {"hidden in the tray", [this] { main->minimizeButton->click(); }},
+        {"minimised", [this] { main->showMinimized(); }},
+        {"behind another window", [] {}},
+    };
+    QWidget other;
+    for (const auto& [name, put] : places) {
+        put();
+        other.show();
+        other.activateWindow();
+        QApplication::processEvents();
+        session.showRequest();
+        QApplication::processEvents();
+        EXPECT_TRUE(main->isVisible()) << name;
+        EXPECT_FALSE(main->isMinimized()) << name;
+        EXPECT_EQ(QApplication::activeWindow(), main.get()) << name;
+    }
+    other.hide();
+
+    bool shownWhileLocked = true;
+    auto unlocked = unlockWhenShown([&](lock::LockScreen&) {
+        session.showRequest();
+        QApplication::processEvents();
+        shownWhileLocked = main->isVisible();
+        EXPECT_EQ(QApplication::activeModalWidget()->metaObject()->className(), std::string("lock::LockScreen"));
+    });
+    main->minimizeButton->click();
+    login.lock();
+    EXPECT_TRUE(*unlocked);
+    EXPECT_FALSE(shownWhileLocked);
+    expectIdle();
+}
+
 TEST_F(SessionRequests, LockOverAnOpenWindowLeavesItOpenAfterTheUnlock) {
     QWidget* passwordWindow = nullptr;
     std::shared_ptr<bool> unlocked;

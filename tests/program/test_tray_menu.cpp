@@ -195,6 +195,47 @@ TEST_F(Tray, MinimizeToTrayAndMaximizeKeepTheWindowsState) {
     EXPECT_TRUE(main->isMinimized());
 }
 
+// With no tray host the window would be hidden for good: it goes to the
+// taskbar and the status line says why, unless a countdown holds its count
+// there.
+TEST_F(Tray, WithoutATrayHostMinimizeGoesToTheTaskbar) {
+    tray.hostPresent = false;
+    main->minimizeButton->click();
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_TRUE(main->isMinimized());
+    EXPECT_EQ(main->statusLine->text(), QStringLiteral("No system tray: minimized to the taskbar."));
+    EXPECT_EQ(cues(), 1);
+    EXPECT_NE(tray.calls.last().change, FakeTray::Removed);  // docks in a tray that comes later
+
+    main->showNormal();
+    main->exitButton->click();
+    ASSERT_TRUE(main->exitCountdownTimer->isEnabled());
+    main->minimizeButton->click();
+    EXPECT_TRUE(main->isMinimized());
+    EXPECT_EQ(main->statusLine->text(), QStringLiteral("5"));
+    clock.advance(1000);
+    EXPECT_EQ(main->statusLine->text(), QStringLiteral("4  seconds until KTVR exits."));
+    main->keepOpenButton->click();
+}
+
+TEST_F(Tray, AWindowHiddenInATrayThatGoesAwayIsShown) {
+    main->minimizeButton->click();
+    ASSERT_FALSE(main->isVisible());
+    tray.setHostPresent(true);  // news that changes nothing
+    EXPECT_FALSE(main->isVisible());
+    tray.setHostPresent(false);
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_FALSE(main->isMinimized());
+
+    // A window hidden otherwise (the lock hides it) is the unlock's to show.
+    tray.setHostPresent(true);
+    main->minimizeButton->click();
+    desktop.hidden = true;
+    tray.setHostPresent(false);
+    EXPECT_FALSE(main->isVisible());
+    desktop.hidden = false;
+}
+
 TEST_F(Tray, PointerMovesOverTheWindowAreNoTrayEvents) {
     main->hide();
     for (int x : {515, 517}) {

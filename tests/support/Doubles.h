@@ -57,6 +57,13 @@ public:
         lockRequest = nullptr;
         if (onLock) lockRequest = [this, onLock] { onLock([this](bool locked) { lockAnswers.push_back(locked); }); };
     }
+    void watchShowRequests(std::function<void()> onShow) override { showRequest = std::move(onShow); }
+    bool showRunningCopy() override {
+        ++showsAsked;
+        return true;
+    }
+    std::function<void()> showRequest;  // what a second start would reach, once watched
+    int showsAsked = 0;                 // how often this copy asked another to show itself
     std::function<void()> onEnd;        // runs as the program ends
     std::function<void()> lockRequest;  // what a ktvr --lock would reach, once watched
     std::vector<bool> lockAnswers;      // what each of them was told: locked or not
@@ -109,7 +116,14 @@ public:
         return true;
     }
     void removeIcon(const platform::TrayIcon& icon) override { calls.append({Removed, icon}); }
+    bool available() override { return hostPresent; }
+    // A tray host comes or goes, as the desktop would tell it.
+    void setHostPresent(bool present) {
+        hostPresent = present;
+        if (onAvailabilityChanged) onAvailabilityChanged();
+    }
     QList<Call> calls;
+    bool hostPresent = true;
 };
 
 class FakeLockDesktop : public platform::LockDesktop {

@@ -11,6 +11,19 @@ namespace app {
 
 QString WebSiteAddress() { return QStringLiteral(KTVR_WEB_SITE_ADDRESS); }
 
+namespace {
+#ifdef KTVR_WEB_SITE_PLACEHOLDER
+constexpr bool kWebSiteConfigured = false;
+#else
+constexpr bool kWebSiteConfigured = true;
+#endif
+std::optional<bool> g_webSiteConfigured;
+}  // namespace
+
+bool WebSiteConfigured() { return g_webSiteConfigured.value_or(kWebSiteConfigured); }
+
+void setWebSiteConfigured(std::optional<bool> configured) { g_webSiteConfigured = configured; }
+
 int OpenDocument(const QString& document) {
     // The opened application always starts in the root folder.
     return platform::shell().openDocument(document, QStringLiteral("/"));

@@ -3,12 +3,16 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusInterface>
+#include <QDBusServiceWatcher>
+#include <QGuiApplication>
 #include <QMap>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPair>  // for the icon's key: window and number
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 namespace platform {
 namespace {
@@ -49,6 +53,10 @@ public:
         for (QSystemTrayIcon* icon : std::as_const(icons_)) icon->setContextMenu(menu);
     }
 
+    // Asked as Qt asks before it shows an icon: a StatusNotifierItem host on
+    // the session bus, else the X screen's tray selection.
+    bool available() override { return QSystemTrayIcon::isSystemTrayAvailable(); }
+
 protected:
     // In a classic (XEmbed) tray the icon is a small window of Qt's, which
     // reports the right button on its press. The press is kept from it, so
@@ -65,10 +73,40 @@ protected:
     }
 
 private:
+    // Hears of trays that come and go: the X connection tells when the tray
+    // selection's owner changes or its window goes (Qt follows the same news
+    // to dock its icon again), the session bus when the StatusNotifierWatcher
+    // comes or goes, or a host registers with it or leaves it. Each bit of
+    // news is passed on once the event loop turns.
+    void watchTrays() {
+        changed_ = new QTimer(this);
+        changed_->setSingleShot(true);
+        changed_->setInterval(0);
+        QObject::connect(changed_, &QTimer::timeout, this, [this] {
+            if (onAvailabilityChanged) onAvailabilityChanged();
+        });
+        const QMetaMethod restart = changed_->metaObject()->method(changed_->metaObject()->indexOfSlot("start()"));
+        // The platform's native interface is a QObject (its one base) whose
+        // class is not among Qt's public headers: its signal is found by name.
+        if (auto* native = reinterpret_cast<QObject*>(QGuiApplication::platformNativeInterface())) {
+            const int signal = native->metaObject()->indexOfSignal("systemTrayWindowChanged(QScreen*)");
+            if (signal >= 0) QObject::connect(native, native->metaObject()->method(signal), changed_, restart);
+        }
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected()) return;
+        const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+        auto* services = new QDBusServiceWatcher(watcher, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+        QObject::connect(services, &QDBusServiceWatcher::serviceOwnerChanged, changed_, [this] { changed_->start(); });
+        for (const char* news : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
+            bus.connect(watcher, QStringLiteral("/StatusNotifierWatcher"), watcher, QLatin1String(news), changed_,
+                        SLOT(start()));
+    }
+
     QSystemTrayIcon* newIcon() {
         if (!filtering_) {
             qApp->installEventFilter(this);
             filtering_ = true;
+            watchTrays();
         }
         // Decided as Qt decides how to show the icon: when it is made.
         desktopDrawsTrayMenus();
@@ -107,6 +145,7 @@ private:
     using Key = QPair<quintptr, quint32>;
     QMap<Key, QSystemTrayIcon*> icons_;
     bool filtering_ = false;
+    QTimer* changed_ = nullptr;
 };
 
 TrayService* g_tray = nullptr;

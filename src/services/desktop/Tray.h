@@ -36,8 +36,14 @@ public:
     // StatusNotifierItem host); elsewhere the program opens it on
     // TrayEvent::MenuRequested.
     virtual void setHostMenu(QMenu* menu) { hostMenu = menu; }
+    // Whether a notification area is there now to show the icon: a classic
+    // tray (the owner of _NET_SYSTEM_TRAY_Sn) or a StatusNotifierItem host.
+    virtual bool available() = 0;
     // Where the icon's events go.
     std::function<void(TrayEvent)> onEvent;
+    // Runs, in the event loop, when a notification area may have come or
+    // gone; available() tells which.
+    std::function<void()> onAvailabilityChanged;
     QMenu* hostMenu = nullptr;
 };
 

@@ -1,10 +1,13 @@
 // ktvr-net.so: fetching with Qt Network, loaded the first time the update
 // check fetches.
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
+#include <algorithm>
+#include <chrono>
 
 #include "services/modules/NetModule.h"
 
@@ -13,17 +16,19 @@ namespace {
 using platform::FetchResult;
 using platform::FetchRules;
 
-FetchResult fetch(const QUrl& url, const FetchRules& rules) {
-    auto allowed = [&rules](const QUrl& u) {
-        return u.isValid() && rules.schemes.contains(u.scheme().toLower()) && !u.host().isEmpty();
-    };
-    if (!allowed(url)) return {false, {}, QStringLiteral("Not an address this program fetches: ") + url.toString()};
+// One request, redirects not followed: the answer's status, its body (or a
+// redirect's target) and why it failed, if it did.
+struct Hop {
+    int status = 0;
+    QByteArray body;
+    QUrl redirect;  // resolved against the address asked for
+    QString failure;
+};
 
-    QNetworkAccessManager manager;
+Hop ask(QNetworkAccessManager& manager, const QUrl& url, const FetchRules& rules, const QDeadlineTimer& deadline) {
     QNetworkRequest request(url);
-    // Every redirect is looked at before it is followed.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(rules.maxRedirects);
+    // Redirects are looked at and followed by fetch(), one request each.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     // Asking for the body as it is keeps Qt from inflating a compressed body
     // behind the size check's back.
@@ -31,29 +36,16 @@ FetchResult fetch(const QUrl& url, const FetchRules& rules) {
     QNetworkReply* reply = manager.get(request);
 
     QEventLoop loop;
-    QTimer deadline;
-    QByteArray body;
-    QString failure;
-    QString scheme = url.scheme().toLower();
+    QTimer timer;
+    Hop hop;
     auto fail = [&](const QString& why) {
-        if (failure.isEmpty()) failure = why;
+        if (hop.failure.isEmpty()) hop.failure = why;
         if (!reply->isFinished()) reply->abort();
     };
     auto take = [&] {
-        body += reply->readAll();
-        if (body.size() > rules.maxBodyBytes) fail(QStringLiteral("The answer is longer than expected."));
+        hop.body += reply->readAll();
+        if (hop.body.size() > rules.maxBodyBytes) fail(QStringLiteral("The answer is longer than expected."));
     };
-
-    QObject::connect(reply, &QNetworkReply::redirected, &loop, [&](const QUrl& to) {
-        const QUrl next = reply->url().resolved(to);
-        // Never onto another scheme: https stays https.
-        if (!allowed(next) || next.scheme().toLower() != scheme) {
-            fail(QStringLiteral("Redirected to another kind of address: ") + next.toString());
-            return;
-        }
-        scheme = next.scheme().toLower();
-        emit reply->redirectAllowed();
-    });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > rules.maxBodyBytes)
@@ -61,24 +53,56 @@ FetchResult fetch(const QUrl& url, const FetchRules& rules) {
     });
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, take);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &loop,
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop,
                      [&] { fail(QStringLiteral("No answer within %1 ms.").arg(rules.deadlineMs)); });
-    deadline.start(rules.deadlineMs);
+    timer.start(std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())));
 
     // The window keeps repainting and timers keep ticking, but no click or
     // key reaches the program until the fetch is over.
     if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
-    deadline.stop();
-    if (failure.isEmpty()) take();
-    // Only a success is a body: an error page is never taken for the file.
+    timer.stop();
+    if (hop.failure.isEmpty()) take();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (failure.isEmpty() && status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
-        failure = QStringLiteral("The server answered %1.").arg(status.toInt());
-    if (failure.isEmpty() && reply->error() != QNetworkReply::NoError) failure = reply->errorString();
-    if (failure.isEmpty() && !status.isValid()) failure = QStringLiteral("No answer from a web server.");
-    if (!failure.isEmpty()) return {false, {}, failure};
-    return {true, body, {}};
+    hop.status = status.isValid() ? status.toInt() : 0;
+    const QVariant target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
+    if (hop.failure.isEmpty() && hop.status >= 300 && hop.status <= 399 && target.isValid())
+        hop.redirect = url.resolved(target.toUrl());
+    else if (hop.failure.isEmpty() && reply->error() != QNetworkReply::NoError &&
+             (hop.status < 200 || hop.status > 299))
+        hop.failure = hop.status ? QStringLiteral("The server answered %1.").arg(hop.status) : reply->errorString();
+    delete reply;
+    return hop;
+}
+
+FetchResult fetch(const QUrl& url, const FetchRules& rules) {
+    auto allowed = [&rules](const QUrl& u) {
+        return u.isValid() && rules.schemes.contains(u.scheme().toLower()) && !u.host().isEmpty();
+    };
+    if (!allowed(url)) return {false, {}, QStringLiteral("Not an address this program fetches: ") + url.toString()};
+
+    QNetworkAccessManager manager;
+    const QDeadlineTimer deadline(rules.deadlineMs);
+    const QString scheme = url.scheme().toLower();
+    QUrl address = url;
+    for (int redirects = 0;; ++redirects) {
+        const Hop hop = ask(manager, address, rules, deadline);
+        if (!hop.failure.isEmpty()) return {false, {}, hop.failure};
+        if (!hop.redirect.isEmpty()) {
+            // Never onto another scheme: https stays https.
+            if (!allowed(hop.redirect) || hop.redirect.scheme().toLower() != scheme)
+                return {false, {}, QStringLiteral("Redirected to another kind of address: ") + hop.redirect.toString()};
+            if (redirects == rules.maxRedirects)
+                return {false, {}, QStringLiteral("More than %1 redirects.").arg(rules.maxRedirects)};
+            address = hop.redirect;
+            continue;
+        }
+        // Only a success is a body: an error page is never taken for the file.
+        if (hop.status == 0) return {false, {}, QStringLiteral("No answer from a web server.")};
+        if (hop.status < 200 || hop.status > 299)
+            return {false, {}, QStringLiteral("The server answered %1.").arg(hop.status)};
+        return {true, hop.body, {}};
+    }
 }
 
 const services::modules::NetModule kTable{fetch};

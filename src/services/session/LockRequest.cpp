@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "services/session/StartChecks.h"
 
@@ -50,7 +51,9 @@ std::string LockRequestSocket() {
     return LockRequestSocketIn(runtime, ::getuid(), display ? display : "none");
 }
 
-LockRequestResult SendLockRequest(const std::string& path, int timeoutMs) {
+namespace {
+
+LockRequestResult SendCommand(const std::string& path, const char* command, int timeoutMs) {
     sockaddr_un address;
     if (!FillAddress(path, address)) return LockRequestResult::NoCopy;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -64,9 +67,9 @@ LockRequestResult SendLockRequest(const std::string& path, int timeoutMs) {
         ::close(fd);
         return error == ENOENT || error == ECONNREFUSED ? LockRequestResult::NoCopy : LockRequestResult::NoAnswer;
     }
-    const std::size_t length = std::strlen(kLockCommand);
+    const std::size_t length = std::strlen(command);
     LockRequestResult result = LockRequestResult::NoAnswer;
-    if (::send(fd, kLockCommand, length, MSG_NOSIGNAL) == ssize_t(length)) {
+    if (::send(fd, command, length, MSG_NOSIGNAL) == ssize_t(length)) {
         using Clock = std::chrono::steady_clock;
         const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
         std::string answer;
@@ -90,6 +93,16 @@ LockRequestResult SendLockRequest(const std::string& path, int timeoutMs) {
     }
     ::close(fd);
     return result;
+}
+
+}  // namespace
+
+LockRequestResult SendLockRequest(const std::string& path, int timeoutMs) {
+    return SendCommand(path, kLockCommand, timeoutMs);
+}
+
+LockRequestResult SendShowRequest(const std::string& path, int timeoutMs) {
+    return SendCommand(path, kShowCommand, timeoutMs);
 }
 
 int ListenForLockRequests(const std::string& path) {
@@ -128,17 +141,19 @@ int AcceptLockRequest(int listener) {
 }
 
 int ReadLockRequest(int connection, std::string& received) {
-    const std::size_t length = std::strlen(kLockCommand);
     char buffer[16];
     const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) return -1;
     if (n <= 0) return 0;
     received.append(buffer, std::size_t(n));
-    const std::string_view command(kLockCommand, length);
     // A command sent in pieces waits for the rest; anything else is refused.
-    if (received.size() < length) return command.substr(0, received.size()) == received ? -1 : 0;
-    if (received != command) return 0;
-    return 1;
+    bool partial = false;
+    for (const auto& [text, request] : {std::pair{kLockCommand, kLockRequested}, {kShowCommand, kShowRequested}}) {
+        const std::string_view command(text);
+        if (received == command) return request;
+        if (received.size() < command.size() && command.substr(0, received.size()) == received) partial = true;
+    }
+    return partial ? -1 : 0;
 }
 
 void AnswerLockRequest(int connection, bool locked) {

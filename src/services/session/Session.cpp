@@ -77,6 +77,22 @@ public:
 
     void watchLockRequests(std::function<void(LockAnswer)> onLock) override {
         onLock_ = std::move(onLock);
+        listen();
+    }
+
+    void watchShowRequests(std::function<void()> onShow) override {
+        onShow_ = std::move(onShow);
+        listen();
+    }
+
+    bool showRunningCopy() override {
+        const std::string socket = LockRequestSocket();
+        return !socket.empty() && SendShowRequest(socket, 3000) == LockRequestResult::Done;
+    }
+
+private:
+    // One listener for both kinds of request, for the copy holding the claim.
+    void listen() {
         if (listener_ >= 0 || fd_ < 0) return;
         socketPath_ = LockRequestSocket();
         listener_ = ListenForLockRequests(socketPath_);
@@ -95,7 +111,6 @@ public:
         });
     }
 
-private:
     // Reads the request as it comes; a client that sends nothing useful is
     // let go after a second.
     void serve(int connection, QObject* parent) {
@@ -118,7 +133,13 @@ private:
                          [this, connection, received, finish, timeLimit, reader, open] {
                              const int result = ReadLockRequest(connection, *received);
                              if (result < 0) return;
-                             if (result != 1 || !onLock_) {
+                             if (result == kShowRequested && onShow_) {
+                                 onShow_();
+                                 AnswerLockRequest(connection, true);
+                                 finish();
+                                 return;
+                             }
+                             if (result != kLockRequested || !onLock_) {
                                  finish();
                                  return;
                              }
@@ -138,6 +159,7 @@ private:
     std::string socketPath_;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::function<void(LockAnswer)> onLock_;
+    std::function<void()> onShow_;
 };
 
 SessionService* g_session = nullptr;

@@ -26,6 +26,13 @@ public:
     // copy to lock; it calls the answer it is given once the lock is up or
     // has failed. Only for the copy that holds the claim.
     virtual void watchLockRequests(std::function<void(LockAnswer)> onLock) = 0;
+    // From now on `onShow` runs, in the event loop, each time another start
+    // by the same user on this display asks this copy to show its main
+    // window. Only for the copy that holds the claim.
+    virtual void watchShowRequests(std::function<void()> onShow) = 0;
+    // A second start: asks the running copy to show its main window. False
+    // when no copy heard it.
+    virtual bool showRunningCopy() = 0;
 };
 
 SessionService& session();

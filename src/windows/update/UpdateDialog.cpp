@@ -33,6 +33,7 @@ const QString kUpToDate = QStringLiteral("You have the most up to date version a
 const QString kNewVersion =
     QStringLiteral("There is a new version available. It is recommended you download and install the update.");
 const QString kNotice = QStringLiteral("Please note you must be connected to the Internet to use this feature.");
+const QString kNoAddress = QStringLiteral("No update address is configured for this copy.");
 const QString kNotAWebAddress =
     QStringLiteral("The download address the web site gave is not a web address, so it was not opened.");
 
@@ -157,7 +158,9 @@ QString UpdateDialog::fetchText(const QString& address) {
     } busy(fetching_);
     const platform::FetchResult result = platform::urlFetch().fetch(QUrl(address));
     if (!result.ok) guard::Raise(kFetchFailed, QStringLiteral("UpdateFetch"), result.error);
-    return platform::fromAnsi(result.body);
+    // Files saved by an editor end in a line end: what stands around the
+    // text is no part of it.
+    return platform::fromAnsi(result.body).trimmed();
 }
 
 void UpdateDialog::closeClicked() {
@@ -167,6 +170,16 @@ void UpdateDialog::closeClicked() {
 
 void UpdateDialog::checkClicked() {
     Step([] { SoundCue(); });
+    // Each check starts from nothing: no answer of an earlier one stays.
+    Step([this] { downloadButton->hide(); });
+    Step([this] { availableVersion->clear(); });
+    Step([this] { resultMessage->clear(); });
+    Step([this] { downloadLocation_.clear(); });
+    // A build that kept the placeholder address has no web site to ask.
+    if (StepTest([] { return !WebSiteConfigured(); })) {
+        Step([this] { resultMessage->setText(kNoAddress); });
+        return;
+    }
     if (StepTest([] {
             return platform::MsgBox(kNotice, platform::OkCancel | platform::IconWarning, platform::kAlertTitle) !=
                    platform::AnswerOk;
@@ -177,8 +190,6 @@ void UpdateDialog::checkClicked() {
     Step([this] { downloadLocation_ = fetchText(LocationFileAddress()); });
     Step([this] { progressBar->show(); });
     Step([this] { checkTimer_->setEnabled(true); });
-    Step([this] { availableVersion->clear(); });
-    Step([this] { resultMessage->clear(); });
     Step([this] { progressBar->setValue(0); });
 }
 

@@ -29,7 +29,8 @@ public:
     QPushButton* checkButton;
     QPushButton* downloadButton;  // shown once a higher version is found
 
-    // The download location the last check that reached the web site gave.
+    // The download location this window's last check fetched; empty before
+    // one did.
     QString downloadLocation() const { return downloadLocation_; }
 
     // The update files on the maker's web site.
@@ -57,8 +58,8 @@ private:
     // Fetches the published version and compares it with the installed one.
     void runCheck();
     void hideBarWhenIdle();
-    // The body of the file at `address`; a failed fetch raises a run-time
-    // error.
+    // The body of the file at `address`, without the blanks and line ends
+    // around it; a failed fetch raises a run-time error.
     QString fetchText(const QString& address);
     platform::Timer* checkTimer_;  // the check, a second after each Check
     platform::Timer* barTimer_;    // hides the progress bar while no check runs

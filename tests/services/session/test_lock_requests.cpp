@@ -49,6 +49,7 @@ protected:
             ++locks;
             answer(lockTaken);
         });
+        copy->watchShowRequests([this] { ++shows; });
         return copy;
     }
     // Runs `client` on a thread of its own while this one serves the socket.
@@ -88,6 +89,7 @@ protected:
     testing_support::VirtualClock clock;
     QTemporaryDir runtime;
     int locks = 0;
+    int shows = 0;
     bool lockTaken = true;
 };
 
@@ -130,32 +132,50 @@ TEST_F(LockRequests, TheRunningCopyLocksAndTheRequestEndsDone) {
     EXPECT_EQ(platform::SendLockRequest(socket, 1000), platform::LockRequestResult::NoCopy);
 }
 
-TEST_F(LockRequests, OnlyTheOneCommandIsTaken) {
+TEST_F(LockRequests, OnlyTheTwoCommandsAreTaken) {
     auto copy = runningCopy();
     const std::string socket = platform::LockRequestSocket();
+    enum Heard { Nothing, Lock, Show };
     struct Case {
         std::vector<std::string> pieces;
-        bool locks;
+        Heard heard;
     };
     const Case cases[] = {
-        {{"lock\n"}, true},
-        {{"lo", "ck\n"}, true},
-        {{"unlock\n"}, false},
-        {{"lock\nlock\n"}, false},
-        {{"lockdown\n"}, false},
-        {{"LOCK\n"}, false},
-        {{std::string("lock\0\n", 6)}, false},
-        {{"lo"}, false},  // and nothing more: let go after a while
-        {{}, false},
+        {{"lock\n"}, Lock},          {{"lo", "ck\n"}, Lock},
+        {{"show\n"}, Show},          {{"sh", "o", "w\n"}, Show},
+        {{"unlock\n"}, Nothing},     {{"lock\nlock\n"}, Nothing},
+        {{"show\nlock\n"}, Nothing}, {{"lockdown\n"}, Nothing},
+        {{"shown\n"}, Nothing},      {{"LOCK\n"}, Nothing},
+        {{"SHOW\n"}, Nothing},       {{std::string("lock\0\n", 6)}, Nothing},
+        {{"lo"}, Nothing},  // and nothing more: let go after a while
+        {{"sho"}, Nothing},          {{}, Nothing},
     };
     for (const Case& c : cases) {
-        const int before = locks;
-        const std::string outcome = whileServing([&] { return sendRaw(socket, c.pieces); }, !c.locks);
+        const int locksBefore = locks, showsBefore = shows;
+        const std::string outcome = whileServing([&] { return sendRaw(socket, c.pieces); }, c.heard == Nothing);
         std::string sent;
         for (const std::string& p : c.pieces) sent += p;
-        EXPECT_EQ(outcome, c.locks ? "answered" : "closed") << sent;
-        EXPECT_EQ(locks - before, c.locks ? 1 : 0) << sent;
+        EXPECT_EQ(outcome, c.heard != Nothing ? "answered" : "closed") << sent;
+        EXPECT_EQ(locks - locksBefore, c.heard == Lock ? 1 : 0) << sent;
+        EXPECT_EQ(shows - showsBefore, c.heard == Show ? 1 : 0) << sent;
     }
+}
+
+TEST_F(LockRequests, ASecondStartAsksTheRunningCopyToShowItself) {
+    auto copy = runningCopy();
+    const std::string socket = platform::LockRequestSocket();
+    EXPECT_EQ(whileServing([&] { return platform::SendShowRequest(socket, 3000); }), platform::LockRequestResult::Done);
+    EXPECT_EQ(shows, 1);
+    EXPECT_EQ(locks, 0);
+    // As the program's second start asks it.
+    auto second = platform::newDesktopSession();
+    ASSERT_TRUE(second->previousInstanceRunning());
+    EXPECT_TRUE(whileServing([&] { return second->showRunningCopy(); }));
+    EXPECT_EQ(shows, 2);
+    // With no copy running nobody hears it.
+    copy.reset();
+    EXPECT_FALSE(second->showRunningCopy());
+    EXPECT_EQ(shows, 2);
 }
 
 TEST_F(LockRequests, WhatLiesAtTheSocketsPlace) {

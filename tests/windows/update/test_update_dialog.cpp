@@ -139,10 +139,14 @@ protected:
         LoadedMainFixture::SetUp();
         ASSERT_TRUE(server.listening);
         platform::setUrlFetch(&site);
+        // The test build keeps the placeholder web site; the fetches go to
+        // the local server all the same.
+        app::setWebSiteConfigured(true);
     }
     void TearDown() override {
         window.reset();
         platform::setUrlFetch(nullptr);
+        app::setWebSiteConfigured(std::nullopt);
         LoadedMainFixture::TearDown();
     }
     void publish(const QByteArray& version, const QByteArray& location = kDownload) {
@@ -191,7 +195,8 @@ TEST_P(UpdateVersions, MessageAndDownloadFollowTheTextThenTheValue) {
     open();
     checkAndWait();
     EXPECT_EQ(window->installedVersion->text(), QStringLiteral("1.1"));
-    EXPECT_EQ(window->availableVersion->text(), QString::fromLatin1(c.published));
+    // As published, without the blanks and line ends around it.
+    EXPECT_EQ(window->availableVersion->text(), QString::fromLatin1(c.published).trimmed());
     EXPECT_EQ(window->resultMessage->text(), c.message);
     EXPECT_EQ(downloadShown(), c.download);
     EXPECT_EQ(window->downloadLocation(), QString::fromLatin1(kDownload));
@@ -203,7 +208,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, UpdateVersions,
     ::testing::Values(VersionCase{"SameText", "1.1", kUpToDate, false}, VersionCase{"Higher", "1.2", kNewVersion, true},
                       VersionCase{"SameValueOtherText", "1.10", "", false},
-                      VersionCase{"SameWithALineEnd", "1.1\r\n", "", false},
+                      VersionCase{"SameWithALineEnd", "1.1\n", kUpToDate, false},
+                      VersionCase{"SameWithBlanksAndCrLfAround", " \t1.1 \r\n\r\n", kUpToDate, false},
                       VersionCase{"HigherWithALineEnd", "1.2\r\n", kNewVersion, true},
                       VersionCase{"Lower", "1.0", "", false},
                       VersionCase{"HigherWithBlanksInside", " 1 .\t2", kNewVersion, true},
@@ -321,6 +327,34 @@ TEST_F(UpdateWindow, ARedirectWithinTheSchemeIsFollowed) {
     EXPECT_EQ(window->resultMessage->text(), kNewVersion);
 }
 
+// A chain of redirects, each to the next address on the same site: up to
+// five are followed, one more fails the fetch as any failed fetch does.
+TEST_F(UpdateWindow, RedirectChainsOfUpToFiveAreFollowed) {
+    for (int hops = 1; hops <= 6; ++hops) {
+        publish("1.2");
+        QString from = kUpdatePath;
+        for (int i = 1; i <= hops; ++i) {
+            const QString to = QStringLiteral("/chain%1/hop%2.txt").arg(hops).arg(i);
+            server.answers[from] = {i % 2 ? 302 : 301, "", A::Whole, "Location: " + to.toLatin1() + "\r\n"};
+            from = to;
+        }
+        server.answers[from] = {200, "1.2"};
+        server.requests.clear();
+        open();
+        checkAndWait();
+        // Each address asked for once: the location, the update file, the hops.
+        EXPECT_EQ(server.requests.size(), 2 + std::min(hops, 5)) << hops;
+        if (hops <= 5) {
+            EXPECT_EQ(window->availableVersion->text(), QStringLiteral("1.2")) << hops;
+            EXPECT_EQ(window->resultMessage->text(), kNewVersion) << hops;
+        } else {
+            EXPECT_TRUE(window->availableVersion->text().isEmpty());
+            EXPECT_EQ(guard::Err().Source, QStringLiteral("UpdateFetch"));
+            EXPECT_TRUE(guard::Err().Description.contains(QStringLiteral("redirects")));
+        }
+    }
+}
+
 TEST_F(UpdateWindow, ARedirectToAnotherSchemeIsNotFollowed) {
     publish("1.2");
     server.answers[kUpdatePath] = {302, "", A::Whole,
@@ -413,6 +447,7 @@ TEST_P(UpdateLocations, OnlyAWebAddressIsOpened) {
     sound.played.clear();
     window->downloadButton->click();
     EXPECT_EQ(sound.played.size(), 1);
+    EXPECT_EQ(window->downloadLocation(), QString::fromLatin1(c.location).trimmed());
     if (c.opened.isEmpty()) {
         EXPECT_TRUE(shell.opened.isEmpty());
         ASSERT_EQ(boxes.shown.size(), 1);
@@ -453,7 +488,9 @@ TEST_F(UpdateWindow, CancelAtTheNoticeClosesTheWindowAndFetchesNothing) {
     EXPECT_TRUE(site.asked.isEmpty());
 }
 
-TEST_F(UpdateWindow, ASecondCheckRefillsTheMessageAndKeepsDownload) {
+// Each check starts from nothing: what an earlier one found never stands
+// beside its own answer.
+TEST_F(UpdateWindow, ASecondCheckStartsAfresh) {
     publish("1.2");
     open();
     checkAndWait();
@@ -465,18 +502,46 @@ TEST_F(UpdateWindow, ASecondCheckRefillsTheMessageAndKeepsDownload) {
     check();
     EXPECT_TRUE(window->availableVersion->text().isEmpty());
     EXPECT_TRUE(window->resultMessage->text().isEmpty());
+    EXPECT_FALSE(downloadShown());
+    EXPECT_TRUE(window->downloadLocation().isEmpty());
     EXPECT_EQ(window->progressBar->value(), 0);
     clock.advance(1000);
     EXPECT_EQ(window->resultMessage->text(), kUpToDate);
-    EXPECT_TRUE(downloadShown());
-    // The location of the last fetch that worked.
-    EXPECT_EQ(window->downloadLocation(), QString::fromLatin1(kDownload));
+    EXPECT_FALSE(downloadShown());
 
-    // And with the update file gone as well, nothing is said.
+    // 1.2 again, then the update file gone: nothing is said, nothing offered.
+    publish("1.2");
+    checkAndWait();
+    EXPECT_TRUE(downloadShown());
+    EXPECT_EQ(window->downloadLocation(), QString::fromLatin1(kDownload));
     server.answers.remove(kUpdatePath);
     checkAndWait();
+    EXPECT_TRUE(window->availableVersion->text().isEmpty());
     EXPECT_TRUE(window->resultMessage->text().isEmpty());
-    EXPECT_TRUE(downloadShown());
+    EXPECT_FALSE(downloadShown());
+}
+
+// A build that kept the placeholder address says so and asks nobody.
+TEST_F(UpdateWindow, WithoutAWebSiteNothingIsFetched) {
+    publish("1.2");
+    open();
+    checkAndWait();
+    ASSERT_TRUE(downloadShown());
+    app::setWebSiteConfigured(false);
+    site.asked.clear();
+    boxes.shown.clear();
+    window->checkButton->click();
+    clock.advance(3000);
+    EXPECT_EQ(window->resultMessage->text(), QStringLiteral("No update address is configured for this copy."));
+    EXPECT_TRUE(window->availableVersion->text().isEmpty());
+    EXPECT_FALSE(downloadShown());
+    EXPECT_FALSE(barShown());
+    EXPECT_TRUE(site.asked.isEmpty());
+    EXPECT_TRUE(boxes.shown.isEmpty());
+    EXPECT_TRUE(window->isVisible());
+    // The build's own answer: the placeholder is no web site, any other is.
+    app::setWebSiteConfigured(std::nullopt);
+    EXPECT_EQ(app::WebSiteConfigured(), app::WebSiteAddress() != QStringLiteral("https://ktvr.example.org"));
 }
 
 TEST_F(UpdateWindow, CheckCloseAndDownloadEachGiveTheCueOnceAndTheTimersNever) {
