@@ -50,8 +50,8 @@ void Text(cairo_t* cr, const ScreenItem& item, const Box& box, const Placement& 
 }  // namespace
 
 void Paint(std::uint8_t* pixels, int stride, const ScreenModel& model, const Placement& placement) {
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(
-        pixels, CAIRO_FORMAT_RGB24, placement.bufferWidth(), placement.bufferHeight(), stride);
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_RGB24, placement.bufferWidth(),
+                                                                   placement.bufferHeight(), stride);
     cairo_t* cr = cairo_create(surface);
     Fill(cr, Box{0, 0, placement.bufferWidth(), placement.bufferHeight()}, model.background);
     const int line = placement.outputScale();

@@ -152,8 +152,8 @@ void WaylandLock::global(std::uint32_t name, const char* interface, std::uint32_
     } else if (std::strcmp(interface, wl_shm_interface.name) == 0) {
         shm_ = Bind<wl_shm>(registry_, name, &wl_shm_interface, version, 1);
     } else if (std::strcmp(interface, ext_session_lock_manager_v1_interface.name) == 0) {
-        manager_ = Bind<ext_session_lock_manager_v1>(registry_, name, &ext_session_lock_manager_v1_interface, version,
-                                                     1);
+        manager_ =
+            Bind<ext_session_lock_manager_v1>(registry_, name, &ext_session_lock_manager_v1_interface, version, 1);
     } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !seat_) {
         // The first seat's keyboard: one password entry, one keymap.
         seat_ = Bind<wl_seat>(registry_, name, &wl_seat_interface, version, 7);
@@ -236,8 +236,7 @@ void WaylandLock::locked() {
 }
 
 void WaylandLock::finished() {
-    if (locked_)
-        std::fprintf(stderr, "ktvr-keeper: the compositor ended the lock\n");
+    if (locked_) std::fprintf(stderr, "ktvr-keeper: the compositor ended the lock\n");
     else
         std::fprintf(stderr,
                      "ktvr-keeper: the compositor refused the lock (another lock client may hold it); "
@@ -281,8 +280,7 @@ void WaylandLock::key(std::uint32_t key, std::uint32_t state) {
     drawAll();
 }
 
-void WaylandLock::modifiers(std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked,
-                            std::uint32_t group) {
+void WaylandLock::modifiers(std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked, std::uint32_t group) {
     entry_.modifiers(depressed, latched, locked, group);
 }
 

@@ -31,7 +31,7 @@ namespace keeper::wayland {
 // How the Wayland lock ended.
 enum ExitCode {
     kUnlocked = 0,
-    kFailed = 1,          // no display, or the compositor went away
+    kFailed = 1,  // no display, or the compositor went away
     kUsage = 2,
     kNoLockProtocol = 3,  // the compositor offers no ext-session-lock-v1
     kLockRefused = 4,     // the compositor refused the lock or ended it
