@@ -5,17 +5,20 @@ set -euo pipefail
 
 # librsvg2-bin draws the installed icon's sizes; dpkg-dev finds the Debian
 # package's dependencies (cpack -G DEB), which needs file too; desktop-file-utils
-# checks the menu entry.
+# checks the menu entry. The Wayland keeper draws with cairo and pango; its
+# test screenshots a Wayland session with grim and types into it with wtype.
 packages=(cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6dbus6 qt6-qpa-plugins
   libsodium-dev libx11-dev libxcb1-dev libxkbcommon-x11-dev libxcb-randr0-dev libxcb-composite0-dev libxcb-xfixes0-dev libxcb-xinput-dev libsystemd-dev
+  libwayland-dev wayland-protocols libxkbcommon-dev libcairo2-dev libpango1.0-dev
   libespeak-ng-dev espeak-ng-data libcanberra-dev libpcaudio-dev libasound2-dev
   fonts-dejavu-core xdg-utils librsvg2-bin dpkg-dev file)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(clang-format libgtest-dev libxtst-dev xvfb xdotool x11-utils xauth imagemagick
     trayer openbox wmctrl dbus python3-dbus python3-gi python3-dbusmock libglib2.0-bin procps systemd
     clang libclang-rt-14-dev i3lock xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils xfwm4
-    desktop-file-utils sway xwayland xclip picom xcompmgr dunst libnotify-bin lintian man-db)
+    desktop-file-utils sway xwayland xclip picom xcompmgr dunst libnotify-bin lintian man-db
+    grim wtype)
 fi
 
 missing=()

@@ -1,8 +1,9 @@
 #include "keeper/PasswordEntry.h"
 
+#include <cstring>
+
 #include <sodium.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
-#include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include "core/StoredPassword.h"
@@ -12,9 +13,15 @@ namespace keeper {
 
 PasswordEntry::~PasswordEntry() {
     if (text_) sodium_free(text_);  // wipes it too
+    dropKeymap();
+    if (context_) xkb_context_unref(context_);
+}
+
+void PasswordEntry::dropKeymap() {
     if (state_) xkb_state_unref(state_);
     if (keymap_) xkb_keymap_unref(keymap_);
-    if (context_) xkb_context_unref(context_);
+    state_ = nullptr;
+    keymap_ = nullptr;
 }
 
 bool PasswordEntry::buffer() {
@@ -26,20 +33,23 @@ bool PasswordEntry::buffer() {
     return text_ != nullptr;
 }
 
-bool PasswordEntry::start(xcb_connection_t* c) {
+bool PasswordEntry::startWithKeymap(const char* text, std::size_t size) {
+    dropKeymap();
     if (!buffer()) return false;
-    if (!xkb_x11_setup_xkb_extension(c, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
-                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr))
-        return false;
-    context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-    const int32_t device = xkb_x11_get_core_keyboard_device_id(c);
-    if (!context_ || device < 0) return false;
-    keymap_ = xkb_x11_keymap_new_from_device(context_, c, device, XKB_KEYMAP_COMPILE_NO_FLAGS);
-    if (keymap_) state_ = xkb_x11_state_new_from_device(keymap_, c, device);
+    if (!context_) context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    if (!context_ || !text) return false;
+    keymap_ = xkb_keymap_new_from_buffer(context_, text, strnlen(text, size), XKB_KEYMAP_FORMAT_TEXT_V1,
+                                         XKB_KEYMAP_COMPILE_NO_FLAGS);
+    if (keymap_) state_ = xkb_state_new(keymap_);
+    modifiersTold_ = true;
     return state_ != nullptr;
 }
 
-PasswordEntry::Result PasswordEntry::key(uint8_t keycode, bool press) {
+void PasswordEntry::modifiers(uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group) {
+    if (state_) xkb_state_update_mask(state_, depressed, latched, locked, 0, 0, group);
+}
+
+PasswordEntry::Result PasswordEntry::key(uint32_t keycode, bool press) {
     if (!state_) return Result::None;
     Result result = Result::None;
     if (press) {
@@ -60,7 +70,9 @@ PasswordEntry::Result PasswordEntry::key(uint8_t keycode, bool press) {
             core::Wipe(utf8, sizeof utf8);
         }
     }
-    xkb_state_update_key(state_, keycode + 0u, press ? XKB_KEY_DOWN : XKB_KEY_UP);
+    // A Wayland seat tells the modifiers itself (modifiers()); on X11 the
+    // keys tell them.
+    if (!modifiersTold_) xkb_state_update_key(state_, keycode, press ? XKB_KEY_DOWN : XKB_KEY_UP);
     return result;
 }
 

@@ -4,13 +4,12 @@
 // waits in locked memory that is wiped after every check, and Enter checks
 // it, as the program would, against the stored password kept since the lock
 // was taken (never the settings file as it stands now).
-#include <xcb/xcb.h>
-
 #include <cstddef>
 #include <cstdint>
 
 #include "keeper/KeptPassword.h"
 
+struct xcb_connection_t;
 struct xkb_context;
 struct xkb_keymap;
 struct xkb_state;
@@ -24,11 +23,18 @@ public:
     PasswordEntry(const PasswordEntry&) = delete;
     PasswordEntry& operator=(const PasswordEntry&) = delete;
 
-    // Reads the keyboard's layout from the server. False when it cannot.
+    // Reads the keyboard's layout from the X server. False when it cannot.
+    // (PasswordEntryX11.cpp: only the X11 keeper links xkbcommon-x11.)
     bool start(xcb_connection_t* c);
+    // Takes the keyboard's layout as a keymap text (a Wayland seat's, which
+    // may end in a NUL), in place of any before. False when it cannot.
+    bool startWithKeymap(const char* text, std::size_t size);
+    // The modifiers and layout group in force, as a Wayland seat tells them.
+    void modifiers(std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked, std::uint32_t group);
 
     enum class Result { None, Typed, Cleared, Wrong, Right };
-    Result key(std::uint8_t keycode, bool press);
+    // An XKB keycode (an X11 keycode; a Wayland key's evdev code plus 8).
+    Result key(std::uint32_t keycode, bool press);
     // Characters typed so far, for the feedback.
     std::size_t length() const { return characters_; }
 
@@ -48,7 +54,9 @@ private:
     xkb_context* context_ = nullptr;
     xkb_keymap* keymap_ = nullptr;
     xkb_state* state_ = nullptr;
+    bool modifiersTold_ = false;  // by the seat, not worked out from the keys
     bool buffer();
+    void dropKeymap();
 };
 
 }  // namespace keeper

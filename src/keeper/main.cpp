@@ -21,6 +21,10 @@
 // entry, with the keys typed since.
 //
 // Usage: ktvr-keeper SOCKET_FD PROGRAM SETTINGS_FILE
+//        ktvr-keeper --wayland-lock SETTINGS_FILE
+// The second locks a Wayland session and holds it with the keeper's own
+// password entry: ktvr-keeper-wayland, beside this program, does that, so
+// that the X11 keeper loads none of the Wayland libraries.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -546,8 +550,22 @@ int main(int argc, char* argv[]) {
     // no tracer of the same user may read it (its /proc files become root's,
     // ptrace is refused).
     ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    if (argc == 3 && std::strcmp(argv[1], "--wayland-lock") == 0) {
+        char self[4096];
+        const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+        if (n > 0) {
+            self[n] = '\0';
+            std::string wayland(self, std::string_view(self).rfind('/') + 1);
+            wayland += "ktvr-keeper-wayland";
+            ::execl(wayland.c_str(), wayland.c_str(), argv[2], static_cast<char*>(nullptr));
+        }
+        std::fprintf(stderr, "ktvr-keeper: no Wayland lock client (ktvr-keeper-wayland) beside the keeper\n");
+        return 1;
+    }
     if (argc != 4) {
-        std::fprintf(stderr, "usage: ktvr-keeper SOCKET_FD PROGRAM SETTINGS_FILE\n");
+        std::fprintf(stderr,
+                     "usage: ktvr-keeper SOCKET_FD PROGRAM SETTINGS_FILE\n"
+                     "       ktvr-keeper --wayland-lock SETTINGS_FILE\n");
         return 2;
     }
     char* end = nullptr;
