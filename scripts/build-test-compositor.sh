@@ -26,6 +26,20 @@ common_options=(--buildtype=release --libdir=lib -Dwerror=false)
 
 log() { echo "build-test-compositor: $*" >&2; }
 
+# --- The cache folder ----------------------------------------------------------
+(cd "$sources" && sha256sum --quiet -c SHA256SUMS) || { log "the sources in $sources do not match SHA256SUMS"; exit 1; }
+key=$( (
+  cat "$sources/SHA256SUMS"
+  echo "${wlroots_options[*]}|${sway_options[*]}|${common_options[*]}|$(uname -m)"
+) | sha256sum | cut -c1-16)
+cache=${KTVR_TEST_COMPOSITOR_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/ktvr-test-compositor}
+prefix=$cache/$key
+complete() { [[ -f $prefix/.complete && -x $prefix/bin/sway ]]; }
+if complete; then
+  echo "$prefix"
+  exit 0
+fi
+
 # --- What the build needs ------------------------------------------------------
 missing=()
 for tool in meson ninja pkg-config cc; do
@@ -42,21 +56,12 @@ if ((${#missing[@]})); then
   exit 77
 fi
 
-# --- The cache folder ----------------------------------------------------------
-(cd "$sources" && sha256sum --quiet -c SHA256SUMS) || { log "the sources in $sources do not match SHA256SUMS"; exit 1; }
-key=$( (
-  cat "$sources/SHA256SUMS"
-  echo "${wlroots_options[*]}|${sway_options[*]}|${common_options[*]}|$(uname -m)"
-) | sha256sum | cut -c1-16)
-cache=${KTVR_TEST_COMPOSITOR_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/ktvr-test-compositor}
-prefix=$cache/$key
-mkdir -p "$cache"
-
 # One build at a time; a second caller waits for the first and then finds
 # the folder complete.
+mkdir -p "$cache"
 exec 9>"$cache/.lock"
 flock 9
-if [[ -f $prefix/.complete && -x $prefix/bin/sway ]]; then
+if complete; then
   echo "$prefix"
   exit 0
 fi
