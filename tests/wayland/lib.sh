@@ -55,13 +55,31 @@ finish() {
 # --- The user whose password unlocks ------------------------------------------
 lock_user=$(id -un) lock_password= made_user=0
 as_lock_user=()
+cleanup() {
+  local p
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done
+  wait 2>/dev/null
+  # The run's own user: whatever it still runs (swaylock's password child)
+  # is this run's.
+  if ((made_user)); then
+    pkill -9 -u "$lock_user" 2>/dev/null
+    wait_for 5 eval '! pgrep -u "$lock_user"'
+    userdel "$lock_user" 2>/dev/null
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
 if [[ $(id -u) -eq 0 ]]; then
-  lock_user=ktvr-wayland-lock
+  # One user a run: runs side by side must not reset each other's password
+  # or end each other's clients. A name left by a run that was killed is
+  # taken over and removed at the end.
+  lock_user=ktvr-wl-$$
   if ! id "$lock_user" >/dev/null 2>&1; then
     useradd --system --no-create-home --home-dir "$work/home" --shell /usr/sbin/nologin "$lock_user" || exit 1
-    made_user=1
   fi
-  lock_password=$(head -c 12 /dev/urandom | base64 | tr -dc 'a-zA-Z' | head -c 10)
+  made_user=1
+  lock_password=$(head -c 24 /dev/urandom | base64 | tr -dc 'a-zA-Z' | head -c 10)
   echo "$lock_user:$lock_password" | chpasswd || exit 1
   as_lock_user=(setpriv --reuid="$(id -u "$lock_user")" --regid="$(id -g "$lock_user")" --init-groups)
 fi
@@ -71,19 +89,6 @@ export XDG_RUNTIME_DIR=$work/run
 # The runtime folder belongs to the lock user, so that it reaches the socket.
 install -d -m 700 -o "$lock_user" "$XDG_RUNTIME_DIR"
 ((${#as_lock_user[@]})) && chown "$lock_user" "$work/home"
-
-cleanup() {
-  local p
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  if ((${#as_lock_user[@]})); then
-    pkill -9 -u "$lock_user" 2>/dev/null
-    ((made_user)) && userdel "$lock_user" 2>/dev/null
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
 # --- The compositor ------------------------------------------------------------
 # Two outputs at the start: HEADLESS-1, 1024x768, and HEADLESS-2 at scale 2
@@ -260,6 +265,8 @@ key_reaches_client() {
 # otherwise.
 no_key_reaches_client() {
   local word size
+  # A client that has ended gets no keys either: that proves nothing.
+  running "$key_logger" || return 1
   new_word
   locked_words+=("$word")
   size=$(stat -c %s "$key_log")

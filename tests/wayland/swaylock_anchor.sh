@@ -39,7 +39,8 @@ shot locked
 
 # --- The lock client killed ----------------------------------------------------
 kill -9 "$first"
-check "swaylock is gone" wait_for 5 not_running "$first"
+check "swaylock is gone" wait_for 5 not_running "$first" 2>/dev/null
+wait "$first" 2>/dev/null
 # sway keeps the abandoned lock and shows red.
 check "every output stays covered (sway's red) after swaylock's death" wait_for 10 every_output_shows "$red"
 check "no key reaches the client after swaylock's death" no_key_reaches_client
