@@ -236,16 +236,17 @@ key_logger_focused() {
 # to the end: a key that comes late is a key that got through.
 locked_words=()
 word_count=0
-# new_word: sets $word to one never typed before (letters only).
+# new_word [MARK]: sets $word to one never typed before, letters only:
+# zq...qz, or with MARK w (the watcher's) zw...wz.
 new_word() {
   word_count=$((word_count + 1))
-  local n=$word_count letters=abcdefghijklmnopqrstuvwxyz
-  word=zq
+  local n=$word_count letters=abcdefghijklmnopqrstuvwxyz mark=${1:-q}
+  word=z$mark
   while ((n > 0)); do
     word+=${letters:n % 26:1}
     n=$((n / 26))
   done
-  word+=qz
+  word+=${mark}z
 }
 # Asks sway to give the client the keyboard: an output added while locked,
 # for one, takes the focus to its workspace. While locked sway keeps the
@@ -282,6 +283,34 @@ no_locked_word_leaked() {
     grep -q "$word" "$key_log" && return 1
   done
   return 0
+}
+
+# A watcher for the moments a check cannot stop at, a kill and what follows:
+# from start_key_watcher to stop_key_watcher it types a fresh word (and
+# Escape) every 100 ms, each time asking sway to focus the client first.
+# stop_key_watcher is true when it typed and not one byte reached the client.
+start_key_watcher() {
+  : >"$work/watcher-words"
+  watcher_size=$(stat -c %s "$key_log")
+  (
+    while :; do
+      new_word w
+      echo "$word" >>"$work/watcher-words"
+      focus_key_logger
+      type_keys "$word" -k Escape
+      sleep 0.1
+    done
+  ) &
+  key_watcher=$!
+  pids+=($key_watcher)
+}
+stop_key_watcher() {
+  kill "$key_watcher" 2>/dev/null
+  wait "$key_watcher" 2>/dev/null
+  local typed
+  mapfile -t typed <"$work/watcher-words"
+  locked_words+=("${typed[@]}")
+  ((${#typed[@]} > 0)) && [[ $(stat -c %s "$key_log") == "$watcher_size" ]] && no_locked_word_leaked
 }
 
 # --- Locked or not ------------------------------------------------------------

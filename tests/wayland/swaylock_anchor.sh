@@ -38,19 +38,25 @@ check "still no key reaches the client" no_key_reaches_client
 shot locked
 
 # --- The lock client killed ----------------------------------------------------
+# Keys typed all the while, from before the kill to sway's red.
+start_key_watcher
+sleep 0.5
 kill -9 "$first"
 check "swaylock is gone" wait_for 5 not_running "$first" 2>/dev/null
 wait "$first" 2>/dev/null
 # sway keeps the abandoned lock and shows red.
 check "every output stays covered (sway's red) after swaylock's death" wait_for 10 every_output_shows "$red"
+check "no key typed from before swaylock's death to now reached the client" stop_key_watcher
 check "no key reaches the client after swaylock's death" no_key_reaches_client
 check "the binding does not fire after swaylock's death" eval 'press_binding && sleep 1 && ! binding_fired'
 shot abandoned
 
 # --- A second lock client takes the abandoned lock over -------------------------
+start_key_watcher
 start_lock_client swaylock --debug --no-unlock-indicator --color 008080
 second=$lock_pid
 check "a second swaylock takes the abandoned lock over" wait_for 10 every_output_shows "$teal"
+check "no key typed while it took the lock over reached the client" stop_key_watcher
 check "no key reaches the client under the second swaylock" no_key_reaches_client
 
 # --- Unlocking -----------------------------------------------------------------
