@@ -46,8 +46,8 @@ for tool in meson ninja pkg-config cc; do
   command -v "$tool" >/dev/null || missing+=("$tool")
 done
 if command -v pkg-config >/dev/null; then
-  for module in wayland-server wayland-client wayland-protocols wayland-scanner libdrm gbm egl glesv2 libinput \
-    xkbcommon pixman-1 libseat libudev hwdata json-c libpcre2-8 cairo pango pangocairo; do
+  for module in wayland-server wayland-client wayland-cursor wayland-protocols wayland-scanner libdrm gbm egl glesv2 \
+    libinput libevdev xkbcommon pixman-1 libseat libudev hwdata json-c libpcre2-8 cairo pango pangocairo; do
     pkg-config --exists "$module" || missing+=("pkg-config:$module")
   done
 fi
