@@ -8,7 +8,8 @@
 # program while locked to the keeper's grab, and the resident memory of
 # program and keeper while locked, beside i3lock's; the cost of one event
 # handed to a handler (time, heap allocations and signal-mask system calls
-# per event).
+# per event); on the Wayland test compositor, swaylock's exec to the `locked`
+# event and its resident memory.
 # Usage: bench/lock_bench.sh [BUILD_DIR] [RUNS]
 set -u
 build=$(cd "${1:-build}" && pwd)
@@ -199,3 +200,50 @@ if [[ -n $notify_ns ]]; then
   printf '%-52s %8s\n' "  heap allocations per event" "$notify_allocs"
   [[ -n $notify_masks ]] && printf '%-52s %8s\n' "  signal-mask system calls per event" "$notify_masks"
 fi
+
+# Wayland: Debian's swaylock on the test compositor (sway 1.8.1 headless, built
+# once by scripts/build-test-compositor.sh): exec to the compositor's `locked`
+# event as the client reads it (libwayland's WAYLAND_DEBUG log stamps each
+# event with the wall clock's microseconds modulo 2^32, as milliseconds), to
+# every output covered by the lock's colour (screenshots), and the resident
+# memory while locked, of swaylock and of its password child together.
+wayland_figures() (
+  source "$build/../tests/wayland/lib.sh" "$work/wayland-shots" >/dev/null
+  start_compositor
+  [[ -n $lock_password ]] ||
+    echo "  (not root: no password known, so the compositor is started again between runs)"
+  local to_locked=() to_covered=() rss=() rss_all=() t0 stamp line
+  for _ in $(seq "$runs"); do
+    : >"$work/lock-client.log"
+    t0=$(date +%s%6N)
+    start_lock_client env WAYLAND_DEBUG=client swaylock --no-unlock-indicator --color 008080
+    wait_for 10 grep -q 'ext_session_lock_v1@[0-9]*\.locked()' "$work/lock-client.log" || { echo "  swaylock did not lock"; exit 1; }
+    line=$(grep -m1 'ext_session_lock_v1@[0-9]*\.locked()' "$work/lock-client.log")
+    stamp=$(sed 's/^\[ *\([0-9]*\)\.\([0-9]*\)\].*/\1\2/' <<<"$line")
+    # Both in microseconds modulo 2^32.
+    to_locked+=("$(awk -v s="$stamp" -v t="$t0" 'BEGIN {m = 4294967296; d = (s - t % m + m) % m; printf "%.1f", d / 1000}')")
+    wait_for 10 every_output_shows '#008080' || { echo "  swaylock did not cover every output"; exit 1; }
+    to_covered+=("$(ms_between "${t0}000" "$(date +%s%N)")")
+    sleep 1
+    rss+=("$(awk '/VmRSS/ {printf "%.1f", $2 / 1024}' "/proc/$lock_pid/status")")
+    rss_all+=("$(for p in $lock_pid $(pgrep -P "$lock_pid"); do cat "/proc/$p/status"; done |
+      awk '/VmRSS/ {n += $2} END {printf "%.1f", n / 1024}')")
+    if [[ -n $lock_password ]]; then
+      type_line "$lock_password"
+      wait_for 15 not_running "$lock_pid" || { echo "  swaylock did not unlock"; exit 1; }
+    else
+      kill -9 "$lock_pid"
+      kill "$sway_pid"
+      wait "$sway_pid" 2>/dev/null
+      rm -f "$XDG_RUNTIME_DIR"/wayland-* "$XDG_RUNTIME_DIR"/sway-ipc.*
+      start_compositor
+    fi
+  done
+  printf '%-52s %8s ms\n' "swaylock: exec to the \`locked\` event" "$(printf '%s\n' "${to_locked[@]}" | median)"
+  printf '%-52s %8s ms\n' "swaylock: exec to every output its colour (grim poll)" "$(printf '%s\n' "${to_covered[@]}" | median)"
+  printf '%-52s %8s MiB\n' "swaylock resident memory while locked" "$(printf '%s\n' "${rss[@]}" | median)"
+  printf '%-52s %8s MiB\n' "  with its password child" "$(printf '%s\n' "${rss_all[@]}" | median)"
+)
+echo
+echo "Wayland (sway 1.8.1 headless, ext-session-lock-v1)"
+wayland_figures || echo "  (no Wayland figures: see above; bash scripts/install-deps.sh --test)"

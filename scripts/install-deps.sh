@@ -17,8 +17,13 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(clang-format libgtest-dev libxtst-dev xvfb xdotool x11-utils xauth imagemagick
     trayer openbox wmctrl dbus python3-dbus python3-gi python3-dbusmock libglib2.0-bin procps systemd
     clang libclang-rt-14-dev i3lock xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils xfwm4
-    desktop-file-utils sway xwayland xclip picom xcompmgr dunst libnotify-bin lintian man-db
-    grim wtype)
+    desktop-file-utils sway xwayland xclip picom xcompmgr dunst libnotify-bin lintian man-db)
+  # The Wayland tests' compositor, built from source (scripts/build-test-compositor.sh):
+  # what wlroots and sway need to build, then what the tests run beside it.
+  packages+=(meson pkg-config libwayland-dev wayland-protocols libdrm-dev libgbm-dev libegl-dev libgles-dev
+    libinput-dev libxkbcommon-dev libpixman-1-dev libseat-dev hwdata libudev-dev libjson-c-dev libpcre2-dev
+    libcairo2-dev libpango1.0-dev
+    swaylock grim wtype foot wayland-utils jq)
 fi
 
 missing=()

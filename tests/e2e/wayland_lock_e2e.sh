@@ -10,15 +10,23 @@
 # gets a refusal in words and a distinct exit code.
 # Usage: wayland_lock_e2e.sh DIST_DIR X_PROBE SCREENSHOT_DIR [COMPOSITOR_PREFIX]
 # COMPOSITOR_PREFIX (or $KTVR_TEST_COMPOSITOR) holds the test compositor's
-# bin/sway and lib/; without one the test is skipped (exit 77).
+# bin/sway and lib/; without one, scripts/build-test-compositor.sh builds it
+# (once, into its cache), and the test is skipped (exit 77) only when the
+# packages to build it are missing.
 # sway refuses to run as root: as root the compositor and every client run
 # as an ordinary user (made with useradd when missing).
 here=$(cd "$(dirname "$0")" && pwd)
 prefix=${4:-${KTVR_TEST_COMPOSITOR:-}}
-if [[ -z $prefix || ! -x $prefix/bin/sway ]]; then
-  echo "skipped - no test compositor (sway 1.8.1) built: pass its prefix or set KTVR_TEST_COMPOSITOR"
-  exit 77
+if [[ -z $prefix ]]; then
+  status=0
+  prefix=$(bash "$here/../../scripts/build-test-compositor.sh") || status=$?
+  if ((status == 77)); then
+    echo "skipped - the test compositor (sway 1.8.1) cannot be built here: bash scripts/install-deps.sh --test"
+    exit 77
+  fi
+  ((status == 0)) || { echo "not ok - the test compositor did not build (status $status)"; exit 1; }
 fi
+[[ -x $prefix/bin/sway ]] || { echo "not ok - no sway in $prefix"; exit 1; }
 [[ -x $1/ktvr-keeper-wayland ]] || { echo "skipped - no ktvr-keeper-wayland in $1"; exit 77; }
 x_server=none
 source "$here/lib.sh"
