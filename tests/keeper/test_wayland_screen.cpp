@@ -128,7 +128,8 @@ TEST(Painter, TheKeepersScreenIsItsCoverWithItsLineOfText) {
         SCOPED_TRACE(int(c.shade));
         Image image(p);
         Paint(image.data(), image.width * 4, KeeperScreen(c.shade), p);
-        for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {1023, 0}, {0, 767}, {1023, 767}, {512, 300}})
+        for (const auto& [x, y] :
+             std::vector<std::pair<int, int>>{{0, 0}, {1023, 0}, {0, 767}, {1023, 767}, {512, 300}})
             EXPECT_EQ(image.at(x, y), c.cover) << x << "," << y;
         // The text, white on navy, in the middle.
         const Box line = p.place(KeeperScreen(c.shade).items.at(0).box);
