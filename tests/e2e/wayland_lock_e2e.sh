@@ -63,7 +63,6 @@ wayland_cleanup() {
 }
 trap wayland_cleanup EXIT
 "${as_user[@]}" mkdir -m 700 "$home/run"
-libs=$prefix/lib/x86_64-linux-gnu:$prefix/lib
 # A client of the compositor, as its user, with nothing of this session.
 client() {
   "${as_user[@]}" env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 XDG_RUNTIME_DIR="$home/run" \
@@ -73,7 +72,15 @@ client() {
 # --- The program folder: ktvr.ini holds the initial password, marigold -------
 prog=$home/prog
 cp -r "$dist" "$prog"
-[[ ${#as_user[@]} -gt 0 ]] && chown -R "$user:" "$prog"
+if [[ ${#as_user[@]} -gt 0 ]]; then
+  chown -R "$user:" "$prog"
+  # The compositor's build cache lies in root's home, which the test's user
+  # cannot enter: it runs a copy.
+  cp -r "$prefix" "$work/compositor"
+  chmod -R a+rX "$work/compositor"
+  prefix=$work/compositor
+fi
+libs=$prefix/lib/x86_64-linux-gnu:$prefix/lib
 
 # --- A compositor --------------------------------------------------------------
 # start_sway SWAY LIBS OUTPUTS: headless, software rendering, no seat or input
