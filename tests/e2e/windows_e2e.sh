@@ -152,13 +152,17 @@ EOF_WINDOWS
   wait_for 5 not_running "$second"
 
   main=$(window_of "KTVR - Main")
-  # Full screen is no state of any window here.
-  xprop -spy -id "$main" _NET_WM_STATE >"$work/states" 2>/dev/null &
+  # Full screen is no state of any window here. The window manager does act
+  # on the request: it changes the window's state (openbox, which keeps a
+  # window of fixed size at its size) or makes it as large as the screen
+  # (xfwm4). The probe sees either as it comes, in order, however soon the
+  # program takes it back; then the program has taken it back.
+  "$probe" sizes "$main" >"$work/sizes" 2>/dev/null &
   spy=$!
-  wait_for 5 grep -q "_NET_WM_STATE" "$work/states"
+  wait_for 5 grep -q ready "$work/sizes"
   wmctrl -i -r "$main" -b add,fullscreen
   check "$wm: the window manager makes the main window full screen" \
-    wait_for 5 grep -q "_NET_WM_STATE_FULLSCREEN" "$work/states"
+    wait_for 5 grep -qx -e state -e "1024 768" "$work/sizes"
   small_again() { [[ $(value "$main" _NET_WM_STATE) != *FULLSCREEN* && $(width_of "$main") -lt 600 ]]; }
   check "$wm: a full-screen request on the main window is taken back" wait_for 5 small_again
   kill "$spy" 2>/dev/null

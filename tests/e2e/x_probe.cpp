@@ -583,6 +583,31 @@ int raiser(Display* d, int seconds) {
 // A window that is gone by the time it is asked about is no reason to stop.
 int ignoreErrors(Display*, XErrorEvent*) { return 0; }
 
+// Prints the size of window `w` at each change the server makes to it, one
+// "WIDTH HEIGHT" line each, and "state" at each change of its _NET_WM_STATE,
+// after a "ready" line, until it is ended. Events queue in order, so a size
+// or a state held for an instant is still seen.
+int sizes(Display* d, Window w) {
+    const Atom state = XInternAtom(d, "_NET_WM_STATE", False);
+    XSelectInput(d, w, StructureNotifyMask | PropertyChangeMask);
+    XSync(d, False);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    for (;;) {
+        XEvent e;
+        XNextEvent(d, &e);
+        if (e.type == ConfigureNotify && e.xconfigure.window == w) {
+            std::printf("%d %d\n", e.xconfigure.width, e.xconfigure.height);
+            std::fflush(stdout);
+        }
+        if (e.type == PropertyNotify && e.xproperty.atom == state) {
+            std::printf("state\n");
+            std::fflush(stdout);
+        }
+        if (e.type == DestroyNotify) return 0;
+    }
+}
+
 int main(int argc, char* argv[]) {
     XSetErrorHandler(ignoreErrors);
     Display* d = XOpenDisplay(nullptr);
@@ -622,6 +647,7 @@ int main(int argc, char* argv[]) {
         std::fflush(stdout);
         for (;;) pause(1000);
     }
+    if (cmd == "sizes" && argc > 2) return sizes(d, std::strtoul(argv[2], nullptr, 0));
     if (cmd == "mapstate" && argc > 2) return mapState(d, std::strtoul(argv[2], nullptr, 0));
     std::fprintf(stderr, "x_probe: unknown command\n");
     return 2;
