@@ -235,6 +235,10 @@ void LockKeeper::onInput(std::function<void(std::uint32_t, const std::string&)> 
 }
 
 void LockKeeper::unlocked() {
+    if (kind_ == Kind::Wayland) {
+        unlockSession(1000);
+        return;
+    }
     g_relaunched = false;  // the lock it was started for is over
     covered_ = false;
     password_.reset();

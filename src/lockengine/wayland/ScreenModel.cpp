@@ -62,9 +62,17 @@ bool ScreenFromMessage(std::string_view message, ScreenModel* model) {
                         &i.box.left, &i.box.top, &i.box.width, &i.box.height, fg, bg, &points, &used) < 11)
             return false;
         const std::string k = kind, e = edge, a = align, f = flags;
-        i.kind = k == "field" ? ScreenItem::Kind::Field : k == "button" ? ScreenItem::Kind::Button : ScreenItem::Kind::Text;
-        i.edge = e == "top" ? ScreenItem::Edge::Top : e == "bottom" ? ScreenItem::Edge::Bottom : e == "left" ? ScreenItem::Edge::Left : e == "right" ? ScreenItem::Edge::Right : ScreenItem::Edge::None;
-        i.align = a == "centre" ? ScreenItem::Align::Centre : a == "right" ? ScreenItem::Align::Right : ScreenItem::Align::Left;
+        i.kind = k == "field"    ? ScreenItem::Kind::Field
+                 : k == "button" ? ScreenItem::Kind::Button
+                                 : ScreenItem::Kind::Text;
+        i.edge = e == "top"      ? ScreenItem::Edge::Top
+                 : e == "bottom" ? ScreenItem::Edge::Bottom
+                 : e == "left"   ? ScreenItem::Edge::Left
+                 : e == "right"  ? ScreenItem::Edge::Right
+                                 : ScreenItem::Edge::None;
+        i.align = a == "centre"  ? ScreenItem::Align::Centre
+                  : a == "right" ? ScreenItem::Align::Right
+                                 : ScreenItem::Align::Left;
         i.filled = f.find('f') != std::string::npos;
         i.bold = f.find('b') != std::string::npos;
         i.wrap = f.find('w') != std::string::npos;

@@ -20,8 +20,8 @@ namespace {
 
 // The xkb keysyms of the keys the lock screen tells apart by more than
 // their text.
-constexpr std::uint32_t kKeysymBackSpace = 0xff08, kKeysymTab = 0xff09, kKeysymReturn = 0xff0d,
-                        kKeysymEscape = 0xff1b, kKeysymDelete = 0xffff, kKeysymKeypadEnter = 0xff8d;
+constexpr std::uint32_t kKeysymBackSpace = 0xff08, kKeysymTab = 0xff09, kKeysymReturn = 0xff0d, kKeysymEscape = 0xff1b,
+                        kKeysymDelete = 0xffff, kKeysymKeypadEnter = 0xff8d;
 
 int QtKeyOf(std::uint32_t keysym, const QString& text) {
     switch (keysym) {
@@ -115,24 +115,39 @@ void WaylandLockDesktop::deliverKey(std::uint32_t keysym, const std::string& tex
     QString typed = QString::fromStdString(text);
     if (keysym == kKeysymReturn || keysym == kKeysymKeypadEnter) typed = QStringLiteral("\r");
     const int key = QtKeyOf(keysym, typed);
-    // As the window system would send it: to the lock screen's focus widget,
-    // or to the window itself when nothing inside has the focus.
-    QWidget* target = lock_->focusWidget() ? lock_->focusWidget() : lock_.data();
+    // As the window system would send it: to the focus widget of the box
+    // open over the lock, or else of the lock screen, or to that window
+    // itself when nothing inside has the focus.
+    const BoxOverLock over = BoxOver(*lock_);
+    QWidget* window = over.window ? over.window : lock_.data();
+    QWidget* target = window->focusWidget() ? window->focusWidget() : window;
+    QPointer<QWidget> still(target);
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, typed);
     QApplication::sendEvent(target, &press);
-    if (lock_) {
+    // The press may have closed the box, or moved the focus.
+    if (still) {
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, typed);
-        QApplication::sendEvent(lock_->focusWidget() ? lock_->focusWidget() : lock_.data(), &release);
+        QApplication::sendEvent(still, &release);
     }
     settings::WipeText(typed);
 }
 
 void WaylandLockDesktop::deliverClick(int x, int y) {
     if (!lock_) return;
-    QWidget* target = lock_->childAt(x, y);
-    if (!target) target = lock_;
-    const QPointF local = target->mapFrom(lock_.data(), QPointF(x, y));
-    const QPointF global = lock_->mapToGlobal(QPointF(x, y));
+    // On the box open over the lock, if any; else on the lock screen. A
+    // click beside the box goes nowhere, as the box is modal.
+    const BoxOverLock over = BoxOver(*lock_);
+    QWidget* window = lock_;
+    QPoint inWindow(x, y);
+    if (over.window) {
+        inWindow -= over.origin;
+        if (!over.window->rect().contains(inWindow)) return;
+        window = over.window;
+    }
+    QWidget* target = window->childAt(inWindow);
+    if (!target) target = window;
+    const QPointF local = target->mapFrom(window, QPointF(inWindow));
+    const QPointF global = window->mapToGlobal(QPointF(inWindow));
     // A press and a release where the click was: each control does what a
     // click does to it (a button is pressed; the box takes the focus).
     QMouseEvent press(QEvent::MouseButtonPress, local, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);

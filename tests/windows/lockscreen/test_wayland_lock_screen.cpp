@@ -29,6 +29,7 @@
 #include "program/MainWindow.h"
 #include "services/settings/Password.h"
 #include "services/settings/Settings.h"
+#include "windows/common/MessageBoxWindow.h"
 #include "windows/lockscreen/LockScreen.h"
 
 using namespace testing_support;
@@ -252,6 +253,39 @@ TEST_F(WaylandLockScreenTest, KeysAndAClickFromTheKeeperUnlockWithTheRightPasswo
     EXPECT_FALSE(wayland.engaged());
     const auto sent = Keeper().messages();
     EXPECT_EQ(sent.back(), "unlock");
+}
+
+// "Password Accepted." comes in a box over the lock: the keeper draws it,
+// over the lock screen, and Enter from the keeper closes it, as on X11.
+TEST_F(WaylandLockScreenTest, TheBoxOverTheLockIsDrawnByTheKeeperAndClosedByItsKeys) {
+    platform::InstallMessageBoxWindows();
+    platform::setMessageBoxes(nullptr);  // the real boxes, as the program shows them
+    ASSERT_TRUE(lock());
+    key(kReturn, "\r");
+    ASSERT_TRUE(Until([&] { return screen->passwordBox->isEnabled(); }));
+    clock.advance(1000);
+    for (char c : std::string("tulip")) key(c, std::string(1, c));
+    ASSERT_TRUE(Until([&] { return screen->passwordBox->text().size() == 5; }));
+    bool boxDrawn = false, boxClosed = false;
+    auto ran = whenModal([&](QWidget*) {
+        boxDrawn = screenShows([](const ScreenModel& m) {
+            const ScreenItem* prompt = nullptr;
+            for (const ScreenItem& item : m.items)
+                if (item.text.find("Password Accepted.") != std::string::npos && item.kind == ScreenItem::Kind::Text &&
+                    item.text.find("KTVR") != std::string::npos)
+                    prompt = &item;
+            return prompt && Find(m, "OK") != nullptr;
+        });
+        key(kReturn, "\r");
+    });
+    clock.advance(1000);  // the tick that accepts, and opens the box until it is closed
+    boxClosed = true;
+    EXPECT_TRUE(*ran);
+    EXPECT_TRUE(boxDrawn);
+    EXPECT_TRUE(boxClosed);
+    EXPECT_TRUE(screen->activateButton->isEnabled());
+    // The box gone, the keeper shows the lock screen alone again.
+    ASSERT_TRUE(screenShows([](const ScreenModel& m) { return Find(m, "OK") == nullptr; }));
 }
 
 TEST_F(WaylandLockScreenTest, AWrongPasswordIsRefusedAndAClickOutsideTheButtonDoesNothing) {
