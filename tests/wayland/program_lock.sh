@@ -31,7 +31,7 @@ keeper_pid() { pgrep -f -n "^$prog/ktvr-keeper-wayland"; }
 # The lock screen as drawn: its teal and its grey bands, and not one pixel of
 # the desktop. The keeper's own screen, after the program's death, is teal
 # with no band.
-teal='#008080' band='#c0c0c0'
+teal='#008080' band='#e0e0e0'
 count_of() { # count_of PICTURE COLOUR: its pixels of that colour
   local n
   n=$(convert "$1" -alpha off -format %c histogram:info:- 2>/dev/null | grep -i "${2}\b" | head -1 |
