@@ -7,23 +7,26 @@
 # (the keeper starts the program again into its lock screen; the program
 # starts a new keeper, which takes the lock over); the right password, the
 # "Password Accepted." box and "Activate" unlock, and the client gets keys
-# again.
+# again. The session's LockedHint follows the lock, and the session's Lock
+# and Unlock (loginctl lock-session / unlock-session) lock and unlock it.
 # Usage: program_lock.sh SCREENSHOT_DIR DIST_DIR
 source "$(dirname "$0")/lib.sh" "${1:-${TMPDIR:-/tmp}/ktvr-wayland-shots}"
+source "$(dirname "$0")/../support/login_manager.sh"
 dist=${2:?usage: program_lock.sh SCREENSHOT_DIR DIST_DIR}
 [[ -x $dist/ktvr-keeper-wayland ]] || { echo "# SKIP: no ktvr-keeper-wayland in $dist"; exit 77; }
 start_compositor
 start_key_logger
+start_login_manager
 
-# The program folder: ktvr.ini holds the initial password, marigold. No bus:
-# the session's services are not what is tested here.
+# The program folder: ktvr.ini holds the initial password, marigold. The
+# login manager's stand-in on its private system bus; no session bus.
 prog=$work/prog
 cp -r "$dist" "$prog"
 sed -i 's/^Xtimepass=.*/Xtimepass=4/' "$prog/ktvr.ini"
 run_program() {
   env -i HOME="$HOME" PATH=/usr/bin:/bin LANG=C.UTF-8 XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" \
     WAYLAND_DISPLAY="$WAYLAND_DISPLAY" DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent \
-    DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent "$prog/ktvr" "$@" >>"$work/ktvr.log" 2>&1
+    DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS" XDG_SESSION_ID=c1 "$prog/ktvr" "$@" >>"$work/ktvr.log" 2>&1
 }
 program_pid() { pgrep -f -n "^$prog/ktvr( |$)"; }
 keeper_pid() { pgrep -f -n "^$prog/ktvr-keeper-wayland"; }
@@ -60,6 +63,7 @@ run_program --lock &
 check "ktvr --lock: every output shows the lock screen" wait_for 20 every_output lock-screen
 ktvr=$(program_pid)
 check "the program runs, with its Wayland keeper" eval '[[ -n $ktvr && -n $(keeper_pid) ]]'
+check "the session's LockedHint says locked" wait_for 10 locked_hint true
 check "no key typed reaches the client" no_key_reaches_client
 check "the compositor's binding does not fire" eval 'press_binding && sleep 1 && ! binding_fired'
 new=$(create_output)
@@ -95,6 +99,16 @@ check "no key typed from the kill to now reached the client" stop_key_watcher
 check "the binding does not fire" eval 'press_binding && sleep 1 && ! binding_fired'
 shot locked-after-kills
 
+# The session's Unlock (loginctl unlock-session) opens the lock; its Lock
+# locks again.
+check "the program listens to the session's Unlock" wait_for 10 session_signal_matched Unlock
+session_unlock
+check "the session's Unlock opens the lock: keys reach the client" wait_for 10 session_unlocked
+check "and LockedHint says unlocked" wait_for 10 locked_hint false
+session_lock
+check "the session's Lock locks: every output shows the lock screen" wait_for 20 every_output lock-screen
+check "no key reaches the client" no_key_reaches_client
+
 # The right password: "Password Accepted." in a box, Enter closes it, and
 # "Activate" (Tab to it, Space) unlocks.
 key Return
@@ -108,6 +122,7 @@ type_keys -k Tab -k space
 check "\"Activate\" unlocks: keys reach the client again" wait_for 10 session_unlocked
 check "the desktop shows again" eval '! every_output_covered'
 check "the program still runs" running "$ktvr"
+check "LockedHint says unlocked" wait_for 10 locked_hint false
 check "no key typed while locked reached the client" no_locked_word_leaked
 shot unlocked
 finish
