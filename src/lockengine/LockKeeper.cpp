@@ -323,6 +323,15 @@ void LockKeeper::replace() {
     ::close(socket_);
     socket_ = -1;
     if (pid_ > 0) ReapWhenEnded(pid_);
+    // A keeper that ends before it has said hello cannot start here (no
+    // display it can lock, say): a few tries, and the program goes on
+    // without one rather than start keepers in a loop.
+    failedStarts_ = kind_ == Kind::Unknown ? failedStarts_ + 1 : 0;
+    kind_ = Kind::Unknown;
+    if (failedStarts_ >= kMaxFailedStarts) {
+        std::fprintf(stderr, "ktvr: the lock keeper cannot start; going on without it\n");
+        return;
+    }
     std::fprintf(stderr, "ktvr: the lock keeper ended; starting a new one\n");
     const KeeperProcess fresh = StartKeeper(program_, settings_);
     if (fresh.socket < 0) return;

@@ -117,6 +117,10 @@ private:
     std::shared_ptr<const core::StoredPassword> password_;
     bool sendPassword();
     void* notifier_ = nullptr;
+    // Keepers in a row that ended before their hello; at kMaxFailedStarts
+    // no other is started.
+    int failedStarts_ = 0;
+    static constexpr int kMaxFailedStarts = 3;
     // The Wayland keeper's part.
     Kind kind_ = Kind::Unknown;
     bool lockOffered_ = false;
