@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "program/Startup.h"
+#include "windows/common/HeaderBand.h"
 #include "windows/common/Led.h"
 #include "windows/common/Twips.h"
 #include "windows/common/WindowFrame.h"
@@ -80,26 +81,21 @@ void MainWindow::buildLayout() {
     paintBackground(client, kTeal);
     setCentralWidget(client);
 
-    headerBand = new QFrame(client);
-    place(headerBand, -240, 0, 7335, 615);
-    paintBackground(headerBand, kLightGrey);
-    headerIcon = new QLabel(client);
-    place(headerIcon, 0, 0, 495, 495);
-    headerIcon->setPixmap(QPixmap(QStringLiteral(":/pictures/ktvr32.xpm")));
-    paintBackground(headerIcon, kLightGrey);
-    titleLabel = new QLabel(QStringLiteral("Kestrovane System Lock"), client);
-    place(titleLabel, 480, 120, 4935, 375);
-    titleLabel->setFont(tahoma(14.25, true));
-    paintText(titleLabel, kNavy, kLightGrey);
+    // Deeper than the small windows' band, and wider than the window on
+    // both sides.
+    const HeaderBand header =
+        BuildHeaderBand(client, QStringLiteral("Kestrovane System Lock"),
+                        {QRect(-240, 0, 7335, 615), QRect(480, 120, 4935, 375), QRect(-960, 585, 8040, 30), false});
+    headerBand = header.background;
+    headerIcon = header.icon;
+    titleLabel = header.title;
+    headerRule = header.rule;
     bootModeLabel = new QLabel(QStringLiteral("Safe Mode Test"), client);
     place(bootModeLabel, 3600, 120, 2175, 255);
     bootModeLabel->hide();
     exitButton = new QPushButton(QStringLiteral("Exit"), client);
     place(exitButton, 4560, 120, 1215, 375);
     exitButton->setToolTip(exitAction->toolTip());
-    headerRule = new QFrame(client);
-    place(headerRule, -960, 585, 8040, 30);
-    paintBackground(headerRule, kNavy);
 
     struct Picture {
         QToolButton** button;

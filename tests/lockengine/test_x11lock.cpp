@@ -2,20 +2,11 @@
 // against a private Xvfb: each test has a server of its own.
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <map>
 #include <string>
-#include <vector>
 
-#include "lockengine/x11/CompositingWatch.h"
+#include "PrivateXServer.h"
 #include "lockengine/x11/Display.h"
 #include "lockengine/x11/Grabs.h"
 #include "lockengine/x11/KeepOnTop.h"
@@ -25,149 +16,7 @@ namespace {
 
 using namespace lockengine::x11;
 
-class X11Test : public ::testing::Test {
-protected:
-    void SetUp() override {
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        server_ = ::fork();
-        ASSERT_GE(server_, 0);
-        if (server_ == 0) {
-            ::close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-                     "-nolisten", "unix", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        char number[16] = {};
-        std::size_t got = 0;
-        pollfd p{fds[0], POLLIN, 0};
-        while (got < sizeof number - 1 && ::poll(&p, 1, 10000) > 0) {
-            const ssize_t n = ::read(fds[0], number + got, sizeof number - 1 - got);
-            if (n <= 0) break;
-            got += std::size_t(n);
-            if (std::strchr(number, '\n')) break;
-        }
-        ::close(fds[0]);
-        if (!std::strchr(number, '\n')) GTEST_SKIP() << "no Xvfb to run";
-        display_ = ":" + std::string(number, std::strcspn(number, "\n"));
-    }
-
-    void TearDown() override {
-        for (xcb_connection_t* c : connections_) xcb_disconnect(c);
-        if (server_ > 0) {
-            ::kill(server_, SIGTERM);
-            ::waitpid(server_, nullptr, 0);
-        }
-    }
-
-    // A client of its own on the test's server, ended with the test.
-    xcb_connection_t* client() {
-        xcb_connection_t* c = xcb_connect(display_.c_str(), nullptr);
-        connections_.push_back(c);
-        EXPECT_EQ(xcb_connection_has_error(c), 0);
-        return c;
-    }
-    void end(xcb_connection_t* c) {
-        std::erase(connections_, c);
-        xcb_disconnect(c);
-    }
-    static xcb_window_t root(xcb_connection_t* c) { return ScreenOf(c, 0)->root; }
-
-    // A plain window on the root, above its siblings; mapped if asked.
-    static xcb_window_t window(xcb_connection_t* c, bool mapped) {
-        const xcb_window_t w = xcb_generate_id(c);
-        const uint32_t values[] = {1};
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, root(c), 0, 0, 50, 50, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, values);
-        if (mapped) xcb_map_window(c, w);
-        return w;
-    }
-    static void sync(xcb_connection_t* c) {
-        XcbReply<xcb_get_input_focus_reply_t> r{xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)};
-    }
-
-    // The next event `accept` takes, waited for a few seconds at most.
-    template <typename Accept>
-    static XcbReply<xcb_generic_event_t> nextEvent(xcb_connection_t* c, Accept&& accept) {
-        xcb_flush(c);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        for (;;) {
-            while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
-                XcbReply<xcb_generic_event_t> event{e};
-                if (accept(e)) return event;
-            }
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return nullptr;
-            pollfd p{xcb_get_file_descriptor(c), POLLIN, 0};
-            ::poll(&p, 1, int(left.count()));
-        }
-    }
-
-private:
-    pid_t server_ = -1;
-    std::string display_;
-    std::vector<xcb_connection_t*> connections_;
-};
-
-// A compositing manager seen starting and ending: the selection's owner.
-TEST_F(X11Test, CompositingWatchSeesManagerStartAndEnd) {
-    xcb_connection_t* lock = client();
-    const xcb_atom_t manager = CompositingManagerAtom(lock, 0);
-    ASSERT_NE(manager, xcb_atom_t(XCB_NONE));
-    CompositingWatch watch;
-    ASSERT_TRUE(watch.open(lock));
-    watch.watch(root(lock), manager, true);
-    sync(lock);
-    EXPECT_FALSE(CompositingManagerRuns(lock, manager));
-
-    xcb_connection_t* compositor = client();
-    const xcb_window_t owner = window(compositor, false);
-    xcb_set_selection_owner(compositor, owner, manager, XCB_CURRENT_TIME);
-    sync(compositor);
-    bool runs = false;
-    auto started = nextEvent(lock, [&](const xcb_generic_event_t* e) { return watch.ownerChanged(e, &runs); });
-    ASSERT_TRUE(started);
-    EXPECT_TRUE(runs);
-    EXPECT_TRUE(CompositingManagerRuns(lock, manager));
-
-    // A manager that dies leaves no owner behind.
-    end(compositor);
-    auto ended = nextEvent(lock, [&](const xcb_generic_event_t* e) { return watch.ownerChanged(e, &runs); });
-    ASSERT_TRUE(ended);
-    EXPECT_FALSE(runs);
-    EXPECT_FALSE(CompositingManagerRuns(lock, manager));
-}
-
-TEST_F(X11Test, CompositingWatchTurnedOffHearsNothing) {
-    xcb_connection_t* lock = client();
-    const xcb_atom_t manager = CompositingManagerAtom(lock, 0);
-    CompositingWatch watch;
-    ASSERT_TRUE(watch.open(lock));
-    watch.watch(root(lock), manager, true);
-    watch.watch(root(lock), manager, false);
-    sync(lock);
-
-    xcb_connection_t* compositor = client();
-    xcb_set_selection_owner(compositor, window(compositor, false), manager, XCB_CURRENT_TIME);
-    sync(compositor);
-    // A window mapped after the owner change: its event on the lock's own
-    // window comes after anything the owner change could have sent.
-    const xcb_window_t marker = window(lock, false);
-    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    xcb_change_window_attributes(lock, marker, XCB_CW_EVENT_MASK, &mask);
-    xcb_map_window(lock, marker);
-    bool heard = false, runs = false;
-    auto mapped = nextEvent(lock, [&](const xcb_generic_event_t* e) {
-        heard |= watch.ownerChanged(e, &runs);
-        return (e->response_type & ~0x80) == XCB_MAP_NOTIFY;
-    });
-    ASSERT_TRUE(mapped);
-    EXPECT_FALSE(heard);
-    EXPECT_TRUE(CompositingManagerRuns(lock, manager));
-}
+using X11Test = testing_support::PrivateXServerTest;
 
 // The root's children, bottom to top, as a stack of named windows: L the
 // lock window, A and B the lock's own, F and G other clients'; lower case

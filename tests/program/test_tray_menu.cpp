@@ -42,21 +42,36 @@ protected:
     int cues() const { return int(sound.played.size()); }
 };
 
-TEST_F(Tray, OnlyADoubleClickShowsTheWindowAndOnlyARightReleaseOpensTheMenu) {
+// What each of the icon's events does with the window hidden in the tray.
+struct EventCase {
+    const char* name;
+    platform::TrayEvent event;
+    bool windowShown;
+    bool menuOpened;
+};
+class IconEvents : public Tray, public ::testing::WithParamInterface<EventCase> {};
+
+TEST_P(IconEvents, OnlyADoubleClickShowsTheWindowAndOnlyARightReleaseOpensTheMenu) {
+    const EventCase& c = GetParam();
     main->minimizeButton->click();
     ASSERT_FALSE(main->isVisible());
-    // A single click: nothing.
+    sound.played.clear();
     auto opened = whenPopup(main->trayMenu, [](QMenu* m) { m->close(); });
-    trayEvent(platform::TrayEvent::Clicked);
+    trayEvent(c.event);
     QApplication::processEvents();
     cancelPendingModalActions();
-    EXPECT_FALSE(main->isVisible());
-    EXPECT_FALSE(*opened);
-    trayEvent(platform::TrayEvent::DoubleClicked);
-    EXPECT_TRUE(main->isVisible());
-    EXPECT_EQ(cues(), 1);  // only the button's
+    EXPECT_EQ(main->isVisible(), c.windowShown);
+    EXPECT_EQ(*opened, c.menuOpened);
+    EXPECT_EQ(cues(), 0);
+    // The event has been dealt with: the next one is taken.
     EXPECT_TRUE(popupOpensAndCloses());
 }
+
+INSTANTIATE_TEST_SUITE_P(Each, IconEvents,
+                         ::testing::Values(EventCase{"Clicked", platform::TrayEvent::Clicked, false, false},
+                                           EventCase{"DoubleClicked", platform::TrayEvent::DoubleClicked, true, false},
+                                           EventCase{"MenuRequested", platform::TrayEvent::MenuRequested, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Tray, MenuOpensAtThePointerAndTheCallReturnsWhenItHasClosed) {
     QCursor::setPos(200, 150);

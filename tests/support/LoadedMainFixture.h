@@ -25,7 +25,6 @@ protected:
         AppFixture::SetUp();
         writeSettings(settingsFile_);
         settings::StorePassword(QStringLiteral("tulip"));
-        writeStartSettings();
         main = std::make_unique<app::MainWindow>();
         main->load();
         sound.played.clear();
@@ -34,10 +33,6 @@ protected:
         main.reset();
         AppFixture::TearDown();
     }
-    // Settings a test's main window loads with, beside the password and the
-    // countdown (Sound Effects on, say).
-    virtual void writeStartSettings() {}
-
     // Once the next modal window turns out to be the lock screen, runs
     // `whileLocked` there (to note what the program looks like under it, or
     // to act on it), then unlocks it with the password, unless it has been

@@ -5,29 +5,19 @@
 // owner included.
 #include <xcb/xcb.h>
 
-#include <cstdint>
+#include "core/x11/SelectionWatch.h"
 
 namespace lockengine::x11 {
 
 // Whether the selection `managerAtom` (_NET_WM_CM_Sn) has an owner now.
-bool CompositingManagerRuns(xcb_connection_t* c, xcb_atom_t managerAtom);
+inline bool CompositingManagerRuns(xcb_connection_t* c, xcb_atom_t managerAtom) {
+    return core::x11::SelectionOwned(c, managerAtom);
+}
 
-class CompositingWatch {
-public:
-    // Asks for XFixes 2 on `c`, once; false when the server has none, and
-    // then nothing is watched.
-    bool open(xcb_connection_t* c);
-    // XFixes is there: its region requests may be made on the connection.
-    bool available() const { return firstEvent_ != 0; }
-    // Owner changes of `managerAtom` on `root` come as events, or stop.
-    void watch(xcb_window_t root, xcb_atom_t managerAtom, bool on);
-    // True when `event` is an owner change; `*runs` then says whether a
-    // manager owns the selection now.
-    bool ownerChanged(const xcb_generic_event_t* event, bool* runs) const;
-
-private:
-    xcb_connection_t* c_ = nullptr;
-    uint8_t firstEvent_ = 0;  // 0: no XFixes, no watching
-};
+// Watches _NET_WM_CM_Sn: open() asks for XFixes, watch() turns the news of
+// the manager's coming and going on or off, and ownerChanged() tells whether
+// an event is that news and whether a manager runs now. available() tells
+// that XFixes is there: its region requests may be made on the connection.
+using CompositingWatch = core::x11::SelectionWatch;
 
 }  // namespace lockengine::x11

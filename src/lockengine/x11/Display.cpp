@@ -1,8 +1,8 @@
 #include "lockengine/x11/Display.h"
 
-#include <cstdio>
 #include <cstring>
 
+#include "core/x11/SelectionWatch.h"
 #include "lockengine/x11/XcbReply.h"
 
 namespace lockengine::x11 {
@@ -20,9 +20,7 @@ xcb_atom_t InternAtom(xcb_connection_t* c, const char* name) {
 }
 
 xcb_atom_t CompositingManagerAtom(xcb_connection_t* c, int screenNumber) {
-    char name[32];
-    std::snprintf(name, sizeof name, "_NET_WM_CM_S%d", screenNumber);
-    return InternAtom(c, name);
+    return core::x11::ScreenSelectionAtom(c, "_NET_WM_CM_S", screenNumber);
 }
 
 void MarkOpaque(xcb_connection_t* c, xcb_window_t window, xcb_atom_t opacityAtom) {

@@ -1,18 +1,26 @@
 #include "services/desktop/Tray.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QByteArray>
 #include <QDBusConnection>
 #include <QDBusInterface>
 #include <QDBusServiceWatcher>
 #include <QGuiApplication>
 #include <QMap>
 #include <QMenu>
-#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPair>  // for the icon's key: window and number
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QtGui/qguiapplication_platform.h>  // for QNativeInterface::QX11Application
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+#include "core/x11/SelectionWatch.h"
 
 namespace platform {
 namespace {
@@ -32,7 +40,7 @@ bool desktopDrawsTrayMenus() {
     return sni;
 }
 
-class QtTray final : public TrayService, public QObject {
+class QtTray final : public TrayService, public QObject, public QAbstractNativeEventFilter {
 public:
     bool addIcon(const TrayIcon& data) override {
         QSystemTrayIcon*& icon = icons_[Key{data.window, data.number}];
@@ -73,11 +81,14 @@ protected:
     }
 
 private:
-    // Hears of trays that come and go: the X connection tells when the tray
-    // selection's owner changes or its window goes (Qt follows the same news
-    // to dock its icon again), the session bus when the StatusNotifierWatcher
-    // comes or goes, or a host registers with it or leaves it. Each bit of
-    // news is passed on once the event loop turns.
+    // Hears of trays that come and go. On X: the screen's tray selection gets
+    // a new owner, or its owner's window or client goes (XFixes news, read
+    // from Qt's own connection; Qt docks its icon again on its own), and the
+    // owner's window is destroyed: Qt, whose answer available() passes on,
+    // forgets the tray only then, which may be after the news of the owner's
+    // end. On the session bus: the StatusNotifierWatcher comes or goes, or a
+    // host registers with it or leaves it. Each bit of news is passed on once
+    // the event loop turns.
     void watchTrays() {
         changed_ = new QTimer(this);
         changed_->setSingleShot(true);
@@ -85,13 +96,7 @@ private:
         QObject::connect(changed_, &QTimer::timeout, this, [this] {
             if (onAvailabilityChanged) onAvailabilityChanged();
         });
-        const QMetaMethod restart = changed_->metaObject()->method(changed_->metaObject()->indexOfSlot("start()"));
-        // The platform's native interface is a QObject (its one base) whose
-        // class is not among Qt's public headers: its signal is found by name.
-        if (auto* native = reinterpret_cast<QObject*>(QGuiApplication::platformNativeInterface())) {
-            const int signal = native->metaObject()->indexOfSignal("systemTrayWindowChanged(QScreen*)");
-            if (signal >= 0) QObject::connect(native, native->metaObject()->method(signal), changed_, restart);
-        }
+        watchTraySelection();
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (!bus.isConnected()) return;
         const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
@@ -100,6 +105,45 @@ private:
         for (const char* news : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
             bus.connect(watcher, QStringLiteral("/StatusNotifierWatcher"), watcher, QLatin1String(news), changed_,
                         SLOT(start()));
+    }
+
+    // _NET_SYSTEM_TRAY_Sn of the screen Qt shows its windows on: the one the
+    // display's name gives, as Qt opens it.
+    void watchTraySelection() {
+        auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+        if (!c || !traySelection_.open(c)) return;
+        const QByteArray display = qgetenv("DISPLAY");
+        int screenNumber = 0;
+        char* host = nullptr;
+        int displayNumber = 0;
+        if (xcb_parse_display(display.constData(), &host, &displayNumber, &screenNumber)) std::free(host);
+        xcb_screen_iterator_t screen = xcb_setup_roots_iterator(xcb_get_setup(c));
+        for (int i = 0; i < screenNumber && screen.rem > 1; ++i) xcb_screen_next(&screen);
+        const xcb_atom_t selection = core::x11::ScreenSelectionAtom(c, "_NET_SYSTEM_TRAY_S", screenNumber);
+        if (selection == XCB_NONE) return;
+        traySelection_.watch(screen.data->root, selection, true);
+        trayWindow_ = core::x11::SelectionOwner(c, selection);
+        xcb_flush(c);
+        qApp->installNativeEventFilter(this);
+    }
+
+    // Qt's events pass through, each one still Qt's to handle: news passed on
+    // from here reaches the program once Qt has dealt with the event too.
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        bool owned = false;
+        xcb_window_t owner = XCB_NONE;
+        if (traySelection_.ownerChanged(event, &owned, &owner)) {
+            if (owned) trayWindow_ = owner;
+            changed_->start();
+        } else if ((event->response_type & ~0x80) == XCB_DESTROY_NOTIFY && trayWindow_ != XCB_NONE &&
+                   reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window == trayWindow_) {
+            trayWindow_ = XCB_NONE;
+            changed_->start();
+        }
+        return false;
     }
 
     QSystemTrayIcon* newIcon() {
@@ -146,6 +190,8 @@ private:
     QMap<Key, QSystemTrayIcon*> icons_;
     bool filtering_ = false;
     QTimer* changed_ = nullptr;
+    core::x11::SelectionWatch traySelection_;
+    xcb_window_t trayWindow_ = XCB_NONE;  // the tray selection's last owner
 };
 
 TrayService* g_tray = nullptr;

@@ -30,7 +30,7 @@ const QString kUnavailable = QStringLiteral("System Information Is Unavailable A
 // The main window loaded with Sound Effects on.
 class About : public LoadedMainFixture {
 protected:
-    void writeStartSettings() override { settings::WriteSetting(settings::Xchk3, QStringLiteral("True")); }
+    About() : LoadedMainFixture(QStringLiteral("[KTVR]\nXtimepass=30\nXchk3=True\n")) {}
     void SetUp() override {
         LoadedMainFixture::SetUp();
         sound.played.clear();

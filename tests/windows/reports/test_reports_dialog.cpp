@@ -265,7 +265,7 @@ TEST_F(Reports, AReportThatCannotBeWrittenIsToldAndNotOpened) {
 // The main window loaded with Sound Effects on, and a reports window.
 class ReportsBesideMain : public LoadedMainFixture {
 protected:
-    void writeStartSettings() override { settings::WriteSetting(settings::Xchk3, QStringLiteral("True")); }
+    ReportsBesideMain() : LoadedMainFixture(QStringLiteral("[KTVR]\nXtimepass=30\nXchk3=True\n")) {}
     void SetUp() override {
         LoadedMainFixture::SetUp();
         window = std::make_unique<reports::ReportsDialog>();
