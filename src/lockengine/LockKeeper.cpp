@@ -103,6 +103,13 @@ void LockKeeper::take(const char* message) {
     } else if (std::sscanf(message, "refused %d", &code) == 1) {
         refusal_ = code;
         if (code == keeper::kRefusedNoSessionLock) lockOffered_ = false;
+        // A new keeper taking over the lock its predecessor left: some
+        // compositors (niri) let it only once their own locking is done,
+        // a moment after the request. Asked again for a few seconds.
+        if (sessionLocked_ && code == keeper::kRefusedByCompositor && ++takeoverTries_ < kTakeoverTries)
+            QTimer::singleShot(kTakeoverPauseMs, qApp, [this] {
+                if (sessionLocked_) send("lock");
+            });
     } else if (std::strcmp(message, "ping") == 0) {
         send("pong");
     } else if (keeper::PasswordInMessage(message, &stored)) {
@@ -346,6 +353,7 @@ void LockKeeper::replace() {
     // last one ended, and the new one takes that lock over, showing the
     // lock screen as it stands.
     if (!screen_.empty()) send(screen_.c_str());
+    takeoverTries_ = 0;
     if (sessionLocked_) send("lock");
     watch();
 }

@@ -127,6 +127,9 @@ private:
     std::string screen_;          // the last screen message
     bool sessionLocked_ = false;  // the program holds the session lock
     int refusal_ = 0;             // the reason of the last "refused CODE"
+    int takeoverTries_ = 0;       // a new keeper's refused takeovers of the lock
+    static constexpr int kTakeoverTries = 10;
+    static constexpr int kTakeoverPauseMs = 500;
     std::function<void(std::uint32_t, const std::string&)> key_;
     std::function<void(int, int)> click_;
 };
