@@ -151,14 +151,14 @@ int LockKeeper::awaitAny(std::initializer_list<const char*> answers, int ms) {
     const auto until = Clock::now() + std::chrono::milliseconds(ms);
     while (socket_ >= 0) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-        if (left < 0) return false;
+        if (left < 0) return -1;
         pollfd p{socket_, POLLIN, 0};
         if (::poll(&p, 1, int(left)) <= 0) continue;
         char buffer[keeper::kMaxMessage + 1];
         const ssize_t n = ::recv(socket_, buffer, keeper::kMaxMessage, MSG_DONTWAIT);
         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
             replace();
-            return false;
+            return -1;
         }
         if (n < 0) continue;
         buffer[n] = '\0';
