@@ -13,6 +13,7 @@ ScreenModel KeeperScreen(Shade shade) {
     message.box = Box{0, (kDesignHeight - 24) / 2, kDesignWidth, 24};
     message.text = "KTVR: the system is locked. Type your password and press Enter.";
     message.filled = true;
+    message.align = ScreenItem::Align::Centre;
     model.items.push_back(message);
     return model;
 }
@@ -36,6 +37,46 @@ Box Placement::place(const Box& d) const {
     const int right = scaled(d.left + d.width), bottom = scaled(d.top + d.height);
     const int s = outputScale_;
     return Box{(originX_ + left) * s, (originY_ + top) * s, (right - left) * s, (bottom - top) * s};
+}
+
+Box Placement::place(const ScreenItem& item) const {
+    const Box& d = item.box;
+    const int s = outputScale_;
+    switch (item.edge) {
+        case ScreenItem::Edge::None: break;
+        case ScreenItem::Edge::Top: {
+            const int top = scaled(d.top), bottom = scaled(d.top + d.height);
+            return Box{0, top * s, width_ * s, (bottom - top) * s};
+        }
+        case ScreenItem::Edge::Bottom: {
+            // Its distance from the bottom is the design's.
+            const int fromBottom = scaled(kDesignHeight - d.top - d.height), height = scaled(d.height);
+            return Box{0, (height_ - fromBottom - height) * s, width_ * s, height * s};
+        }
+        case ScreenItem::Edge::Left:
+        case ScreenItem::Edge::Right: {
+            const int top = scaled(d.top), bottom = height_ - scaled(kDesignHeight - d.top - d.height);
+            const int width = scaled(d.width);
+            const int left = item.edge == ScreenItem::Edge::Left
+                                 ? scaled(d.left)
+                                 : width_ - scaled(kDesignWidth - d.left - d.width) - width;
+            return Box{left * s, top * s, width * s, std::max(bottom - top, 0) * s};
+        }
+    }
+    return place(d);
+}
+
+bool Placement::designPoint(int bufferX, int bufferY, int* x, int* y) const {
+    const int s = outputScale_;
+    if (layoutScale_ <= 0 || bufferX < 0 || bufferY < 0 || bufferX >= bufferWidth() || bufferY >= bufferHeight())
+        return false;
+    // The logical pixel, then the design's.
+    const double lx = double(bufferX) / s - originX_, ly = double(bufferY) / s - originY_;
+    const double dx = std::floor(lx / layoutScale_), dy = std::floor(ly / layoutScale_);
+    if (dx < 0 || dy < 0 || dx >= kDesignWidth || dy >= kDesignHeight) return false;
+    *x = int(dx);
+    *y = int(dy);
+    return true;
 }
 
 }  // namespace keeper::wayland
