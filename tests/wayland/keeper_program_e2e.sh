@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# The Wayland keeper with a program that talks to it: a fake program
+# (tests/keeper/fake_wayland_program.py) starts ktvr-keeper as the program
+# does, which becomes ktvr-keeper-wayland in this Wayland session. The
+# program's screen shows on every output once "locked" is answered, typed
+# keys reach the program as "key" messages and not the focused client, and
+# "unlock" unlocks. kill -9 of the program while locked keeps the session
+# locked: the keeper starts it again and hands the lock back to it. A program
+# that stops answering "ping" is ended, and the keeper's own entry takes the
+# password and unlocks.
+# Usage: keeper_program_e2e.sh SHOTS_DIR DIST_DIR
+# Exit status 77 (a skip) only when the compositor cannot be built here.
+here=$(cd "$(dirname "$0")" && pwd)
+dist=$2
+source "$here/lib.sh" "${1:-${TMPDIR:-/tmp}/ktvr-wayland-shots}"
+[[ -x $dist/ktvr-keeper-wayland ]] || { echo "# SKIP: no ktvr-keeper-wayland in $dist"; exit 77; }
+[[ -f $dist/ktvr.ini ]] || { echo "not ok - no ktvr.ini in $dist"; exit 1; }
+start_compositor
+start_key_logger
+
+# The program folder, the fake program in it, and its working folder, all
+# the lock user's. ktvr.ini's password is the initial one.
+prog=$work/prog
+fake=$work/fake
+mkdir -p "$prog" "$fake"
+cp "$dist/ktvr-keeper" "$dist/ktvr-keeper-wayland" "$dist/ktvr.ini" "$prog/"
+cp "$here/../keeper/fake_wayland_program.py" "$prog/"
+mkfifo "$fake/commands"
+: >"$fake/log"
+echo 5D2A8F >"$fake/return"
+((${#as_lock_user[@]})) && chown -R "$lock_user" "$prog" "$fake"
+program_colour='#2a5d8f' return_colour='#5d2a8f' teal='#008080'
+
+# A command to the fake program that is running now.
+say() { echo "$1" >"$fake/commands"; }
+fake_pid() { cat "$fake/pid"; }
+# logged PID TEXT: the program PID got the message TEXT (a whole message).
+logged() { grep -qxF "$1 < $2" "$fake/log"; }
+# The colour most of OUTPUT shows (the rest: the keeper's line of text).
+main_colour() {
+  shot "$1-main" "$1" || return 1
+  convert "$shots/$1-main.png" -alpha off -depth 8 -format %c histogram:info:- 2>/dev/null |
+    sort -rn | head -1 | sed -n 's/.*\(#[0-9A-Fa-f]\{6\}\).*/\1/p' | tr 'A-F' 'a-f'
+}
+every_output_mostly() {
+  local output
+  for output in $(outputs); do
+    [[ $(main_colour "$output") == "$1" ]] || return 1
+  done
+}
+# The colours of OUTPUT, sorted, on one line.
+colours_of() { shot "$1-all" "$1" && colours "$shots/$1-all.png" | sort | tr '\n' ' '; }
+
+start_lock_client env FAKE_DIR="$fake" "$prog/fake_wayland_program.py" "$prog/ktvr-keeper" "$prog/ktvr.ini"
+first=$lock_pid
+check "the keeper says hello wayland" wait_for 10 logged "$first" "hello wayland"
+
+# --- The program's lock ---------------------------------------------------------
+say password
+say "plain ${program_colour#\#}"
+check "unlocked, the screen sent is kept, not shown" eval '! every_output_covered'
+say lock
+check "the keeper answers locked" wait_for 10 logged "$first" locked
+check "every output shows the program's screen" wait_for 10 every_output_shows "$program_colour"
+check "a key typed while locked does not reach the client" no_key_reaches_client
+type_text "a.Z"
+check "typed keys reach the program as key messages (keysym and text)" \
+  wait_for 5 eval 'logged $first "key 97 a" && logged $first "key 46 ." && logged $first "key 90 Z"'
+check "a key press asks the program ping, which it answers" \
+  eval 'logged $first ping && grep -qxF "$first > pong" "$fake/log"'
+say "field ${program_colour#\#}"
+check "a new screen is drawn at once: the field's box and frame show on every output" \
+  wait_for 10 eval '[[ $(colours_of HEADLESS-1) == "$program_colour #808080 #e0e0e0 #ffffff " &&
+                      $(colours_of HEADLESS-2) == "$program_colour #808080 #e0e0e0 #ffffff " ]]'
+shot program-screen
+say "screen nonsense"
+check "a malformed screen is ignored, the lock holds" eval 'sleep 0.5 && running $first && no_key_reaches_client'
+say unlock
+check "the keeper answers unlocked" wait_for 10 logged "$first" unlocked
+check "unlocked, keys reach the client again" session_unlocked
+
+# --- The program killed while locked: started again, it takes the lock back -----
+say "plain ${program_colour#\#}"
+say lock
+check "locked again" wait_for 10 eval '(($(grep -cxF "$first < locked" "$fake/log") == 2))'
+check "the program's screen shows again" wait_for 10 every_output_shows "$program_colour"
+start_key_watcher
+sleep 0.3
+kill -9 "$first"
+check "the keeper starts the program again" wait_for 10 eval '[[ $(fake_pid) != "$first" ]]'
+second=$(fake_pid)
+check "the program started again gets hello wayland and the password" \
+  wait_for 10 eval 'logged $second "hello wayland" && grep -q "^$second < password ." "$fake/log"'
+check "its lock is answered locked at once, and its screen shows" \
+  eval 'wait_for 10 logged $second locked && wait_for 10 every_output_shows "$return_colour"'
+check "no key typed from before the kill to now reached the client" stop_key_watcher
+type_text "k"
+check "keys go to the program started again" wait_for 5 logged "$second" "key 107 k"
+check "no key reaches the client under it" no_key_reaches_client
+shot taken-back
+
+# --- A program that stops answering: the keeper's own entry -------------------
+say mute
+start_key_watcher
+check "a program that does not answer ping is ended within seconds" wait_for 10 not_running "$second"
+check "no key reached the client meanwhile" stop_key_watcher
+# The watcher's last word ended with Escape: the entry is empty, the cover calm.
+check "the keeper's own screen shows on every output" wait_for 10 every_output_mostly "$teal"
+check "no key reaches the client under the keeper's own entry" no_key_reaches_client
+shot own-entry
+type_line "marigold"
+check "the keeper's own entry unlocks with the program's password" wait_for 10 session_unlocked
+check "the keeper has ended" wait_for 10 eval '! pgrep -u "$lock_user" -f ktvr-keeper-wayland'
+shot unlocked
+finish
