@@ -70,12 +70,12 @@ bool Placement::designPoint(int bufferX, int bufferY, int* x, int* y) const {
     const int s = outputScale_;
     if (layoutScale_ <= 0 || bufferX < 0 || bufferY < 0 || bufferX >= bufferWidth() || bufferY >= bufferHeight())
         return false;
-    // The logical pixel, then the design's.
-    const double lx = double(bufferX) / s - originX_, ly = double(bufferY) / s - originY_;
-    const double dx = std::floor(lx / layoutScale_), dy = std::floor(ly / layoutScale_);
-    if (dx < 0 || dy < 0 || dx >= kDesignWidth || dy >= kDesignHeight) return false;
-    *x = int(dx);
-    *y = int(dy);
+    // The logical pixel, from the design's corner: within the design as it
+    // is drawn, then back to the design's own pixels.
+    const int lx = bufferX / s - originX_, ly = bufferY / s - originY_;
+    if (lx < 0 || ly < 0 || lx >= scaled(kDesignWidth) || ly >= scaled(kDesignHeight)) return false;
+    *x = std::min(int(std::floor(lx / layoutScale_)), kDesignWidth - 1);
+    *y = std::min(int(std::floor(ly / layoutScale_)), kDesignHeight - 1);
     return true;
 }
 

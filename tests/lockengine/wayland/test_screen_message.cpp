@@ -49,7 +49,8 @@ ScreenModel Everything() {
 
 TEST(ScreenMessage, AModelReadsBackAsItWasWritten) {
     ScreenModel many;
-    for (int i = 0; i < int(kMaxScreenItems); ++i) many.items.push_back(Item(ScreenItem::Kind::Button, {i, i, 9, 9}, "x"));
+    for (int i = 0; i < int(kMaxScreenItems); ++i)
+        many.items.push_back(Item(ScreenItem::Kind::Button, {i, i, 9, 9}, "x"));
     for (const ScreenModel& model : {Everything(), ScreenModel{}, many}) {
         const std::string message = ScreenMessage(model);
         ASSERT_FALSE(message.empty());
