@@ -4,7 +4,8 @@
 # does, which becomes ktvr-keeper-wayland in this Wayland session. The
 # program's screen shows on every output once "locked" is answered, typed
 # keys reach the program as "key" messages and not the focused client, and
-# "unlock" unlocks. kill -9 of the program while locked keeps the session
+# "unlock" unlocks. A held lock ("hold") shows the keeper's screen until the
+# program's "lock". kill -9 of the program while locked keeps the session
 # locked: the keeper starts it again and hands the lock back to it. A program
 # that stops answering "ping" is ended, and the keeper's own entry takes the
 # password and unlocks.
@@ -79,10 +80,22 @@ say unlock
 check "the keeper answers unlocked" wait_for 10 logged "$first" unlocked
 check "unlocked, keys reach the client again" session_unlocked
 
-# --- The program killed while locked: started again, it takes the lock back -----
+# --- A locked start: the keeper holds the lock until the program's lock ---------
+say password
+say hold
+check "hold: every output shows the keeper's own screen" wait_for 10 every_output_mostly "$teal"
+pings=$(grep -cxF "$first < ping" "$fake/log") keys=$(grep -c "^$first < key " "$fake/log")
+type_text "h"
+check "hold: a key asks the program ping" wait_for 5 eval '(($(grep -cxF "$first < ping" "$fake/log") > pings))'
+check "hold: and goes nowhere, not to the program" eval '(($(grep -c "^$first < key " "$fake/log") == keys))'
+check "hold: no key reaches the client" no_key_reaches_client
 say "plain ${program_colour#\#}"
 say lock
-check "locked again" wait_for 10 eval '(($(grep -cxF "$first < locked" "$fake/log") == 2))'
+check "the program's lock over the held one is answered locked" \
+  wait_for 10 eval '(($(grep -cxF "$first < locked" "$fake/log") == 2))'
+check "and its screen shows at once" wait_for 10 every_output_shows "$program_colour"
+
+# --- The program killed while locked: started again, it takes the lock back -----
 check "the program's screen shows again" wait_for 10 every_output_shows "$program_colour"
 start_key_watcher
 sleep 0.3
