@@ -20,6 +20,7 @@ FAKE_DIR (environment) holds:
   pid       the process id of the latest one
   return    the colour a program started again shows (RRGGBB); it sends that
             screen and "lock" at once
+  refuse    when there, a program started again says "refused" and ends
 SETTINGS_FILE is kept in FAKE_DIR/settings for the one started again.
 """
 import os
@@ -74,6 +75,13 @@ def main():
         sock.send(text.encode())
         log("> " + text.replace("\n", "\\n"))
 
+    if returning and os.path.exists(os.path.join(fake_dir, "refuse")):
+        # As the program does: it reads the hello and the password, then
+        # finds it cannot lock.
+        for _ in range(2):
+            log("< " + sock.recv(65536).decode("utf-8", "replace"))
+        send("refused")
+        return
     if returning:
         colour = open(os.path.join(fake_dir, "return")).read().strip()
         send(screen(colour, False))

@@ -8,7 +8,8 @@
 # program's "lock". kill -9 of the program while locked keeps the session
 # locked: the keeper starts it again and hands the lock back to it. A program
 # that stops answering "ping" is ended, and the keeper's own entry takes the
-# password and unlocks.
+# password and unlocks, as it does after a program started again that says
+# it cannot lock. The program ending unlocked ends the keeper.
 # Usage: keeper_program_e2e.sh SHOTS_DIR DIST_DIR
 # Exit status 77 (a skip) only when the compositor cannot be built here.
 here=$(cd "$(dirname "$0")" && pwd)
@@ -125,4 +126,32 @@ type_line "marigold"
 check "the keeper's own entry unlocks with the program's password" wait_for 10 session_unlocked
 check "the keeper has ended" wait_for 10 eval '! pgrep -u "$lock_user" -f ktvr-keeper-wayland'
 shot unlocked
+
+# --- The program ending unlocked ends the keeper ---------------------------------
+start_lock_client env FAKE_DIR="$fake" "$prog/fake_wayland_program.py" "$prog/ktvr-keeper" "$prog/ktvr.ini"
+third=$lock_pid
+check "a new keeper says hello wayland" wait_for 10 logged "$third" "hello wayland"
+kill -9 "$third"
+check "the program killed unlocked: the keeper ends" wait_for 10 eval '! pgrep -u "$lock_user" -f ktvr-keeper-wayland'
+
+# --- A program started again that cannot lock: the keeper's own entry -----------
+start_lock_client env FAKE_DIR="$fake" "$prog/fake_wayland_program.py" "$prog/ktvr-keeper" "$prog/ktvr.ini"
+fourth=$lock_pid
+check "another keeper says hello wayland" wait_for 10 logged "$fourth" "hello wayland"
+say password
+say "plain ${program_colour#\#}"
+say lock
+check "locked by the program" wait_for 10 logged "$fourth" locked
+touch "$fake/refuse"
+kill -9 "$fourth"
+check "the program started again gets hello and password, and says it cannot lock" \
+  wait_for 10 eval '[[ $(fake_pid) != "$fourth" ]] && logged $(fake_pid) "hello wayland" &&
+                    grep -qxF "$(fake_pid) > refused" "$fake/log"'
+check "the keeper hears it and takes the password" \
+  wait_for 10 grep -q "the program cannot lock" "$work/lock-client.log"
+check "the keeper's own screen shows" wait_for 10 every_output_mostly "$teal"
+check "no key reaches the client" no_key_reaches_client
+type_line "marigold"
+check "the keeper's own entry unlocks" wait_for 10 session_unlocked
+check "and the keeper ends" wait_for 10 eval '! pgrep -u "$lock_user" -f ktvr-keeper-wayland'
 finish
