@@ -72,8 +72,9 @@ def main():
         returning = False
 
     def send(text):
-        sock.send(text.encode())
+        # Logged first: the keeper may end this process as soon as it has the message.
         log("> " + text.replace("\n", "\\n"))
+        sock.send(text.encode())
 
     if returning and os.path.exists(os.path.join(fake_dir, "refuse")):
         # As the program does: it reads the hello and the password, then

@@ -154,4 +154,14 @@ check "no key reaches the client" no_key_reaches_client
 type_line "marigold"
 check "the keeper's own entry unlocks" wait_for 10 session_unlocked
 check "and the keeper ends" wait_for 10 eval '! pgrep -u "$lock_user" -f ktvr-keeper-wayland'
+
+# --- No Wayland keeper beside ktvr-keeper: the program hears no hello wayland -----
+lone=$work/lone
+mkdir -p "$lone"
+cp "$prog/ktvr-keeper" "$prog/fake_wayland_program.py" "$lone/"
+((${#as_lock_user[@]})) && chown -R "$lock_user" "$lone"
+start_lock_client env FAKE_DIR="$fake" "$lone/fake_wayland_program.py" "$lone/ktvr-keeper" "$prog/ktvr.ini"
+fifth=$lock_pid
+check "without ktvr-keeper-wayland the X11 keeper, without X, ends: no hello wayland" \
+  wait_for 10 eval 'logged $fifth EOF && ! logged $fifth "hello wayland"'
 finish
