@@ -8,8 +8,8 @@
 # program's "lock". kill -9 of the program while locked keeps the session
 # locked: the keeper starts it again and hands the lock back to it. A program
 # that stops answering "ping" is ended, and the keeper's own entry takes the
-# password and unlocks, as it does after a program started again that says
-# it cannot lock. The program ending unlocked ends the keeper.
+# password and unlocks (with the keys typed since the unanswered question),
+# as it does after a program started again that says it cannot lock. The program ending unlocked ends the keeper.
 # Usage: keeper_program_e2e.sh SHOTS_DIR DIST_DIR
 # Exit status 77 (a skip) only when the compositor cannot be built here.
 here=$(cd "$(dirname "$0")" && pwd)
@@ -153,6 +153,21 @@ check "the keeper's own screen shows" wait_for 10 every_output_mostly "$teal"
 check "no key reaches the client" no_key_reaches_client
 type_line "marigold"
 check "the keeper's own entry unlocks" wait_for 10 session_unlocked
+check "and the keeper ends" wait_for 10 eval '! pgrep -u "$lock_user" -f ktvr-keeper-wayland'
+
+# --- The password typed to a program that has stopped answering ----------------
+start_lock_client env FAKE_DIR="$fake" "$prog/fake_wayland_program.py" "$prog/ktvr-keeper" "$prog/ktvr.ini"
+sixth=$lock_pid
+check "a keeper for a program that will stop answering says hello" wait_for 10 logged "$sixth" "hello wayland"
+say password
+say "plain ${program_colour#\#}"
+say lock
+check "locked by it" wait_for 10 logged "$sixth" locked
+check "its screen shows" wait_for 10 every_output_shows "$program_colour"
+say mute
+type_line "marigold"
+check "the program that does not answer is ended" wait_for 10 not_running "$sixth"
+check "the keys typed since the question unlock through the keeper's own entry" wait_for 10 session_unlocked
 check "and the keeper ends" wait_for 10 eval '! pgrep -u "$lock_user" -f ktvr-keeper-wayland'
 
 # --- No Wayland keeper beside ktvr-keeper: the program hears no hello wayland -----

@@ -1,6 +1,7 @@
 #include "keeper/wayland/ProgramKeeper.h"
 
 #include <poll.h>
+#include <sodium.h>
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
@@ -40,6 +41,26 @@ int Sooner(int a, int b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); }
 
 ProgramKeeper::ProgramKeeper(int socket, const char* program, const char* settings)
     : socket_(socket), program_(program), settings_(settings), entry_(kept_), lock_(entry_, *this) {}
+
+ProgramKeeper::~ProgramKeeper() {
+    if (carried_) sodium_free(carried_);  // wipes it too
+}
+
+void ProgramKeeper::carry(std::uint32_t keycode, bool press) {
+    if (!carried_ && sodium_init() >= 0) {
+        carried_ = static_cast<std::uint32_t*>(sodium_malloc(2 * kCarriedKeys * sizeof *carried_));
+        if (carried_) core::Wipe(carried_, 2 * kCarriedKeys * sizeof *carried_);
+    }
+    if (!carried_ || carriedCount_ == kCarriedKeys) return;
+    carried_[2 * carriedCount_] = keycode;
+    carried_[2 * carriedCount_ + 1] = press;
+    ++carriedCount_;
+}
+
+void ProgramKeeper::forgetCarried() {
+    if (carried_) core::Wipe(carried_, 2 * kCarriedKeys * sizeof *carried_);
+    carriedCount_ = 0;
+}
 
 void ProgramKeeper::send(std::string_view text) {
     if (socket_ >= 0) ::send(socket_, text.data(), text.size(), MSG_NOSIGNAL);
@@ -135,6 +156,7 @@ void ProgramKeeper::handle(std::string_view message) {
     ScreenModel screen;
     if (message == "pong") {
         pinged_ = false;
+        forgetCarried();
     } else if (PasswordInMessage(message, &stored)) {
         // The program's password for the lock it takes. Once the keeper has
         // taken a lock over, the one it kept stands until the lock ends.
@@ -202,6 +224,7 @@ void ProgramKeeper::onUnlockAsked() {
     mustStay_ = false;
     lockPending_ = false;
     pinged_ = false;
+    forgetCarried();
     kept_.wipe();
     entry_.clear();
     returns_.unlocked();
@@ -248,13 +271,16 @@ void ProgramKeeper::keyOnLock(std::uint32_t keycode, bool press, std::uint32_t k
         case Mode::Hold:
             // Keys go nowhere, but the program is asked whether it still answers.
             if (press) ping();
+            if (pinged_) carry(keycode, press);
             return;
         case Mode::Program: {
-            if (!press) return;
-            std::string message = "key " + std::to_string(keysym) + " " + text;
-            send(message);
-            core::Wipe(message.data(), message.size());
-            ping();
+            if (press) {
+                std::string message = "key " + std::to_string(keysym) + " " + text;
+                send(message);
+                core::Wipe(message.data(), message.size());
+                ping();
+            }
+            if (pinged_) carry(keycode, press);
             return;
         }
         case Mode::Own: break;
@@ -279,6 +305,7 @@ void ProgramKeeper::showOwn(Shade shade) { lock_.show(KeeperScreen(shade)); }
 
 void ProgramKeeper::onProgramGone() {
     closeSocket();
+    forgetCarried();
     if (mode_ == Mode::Idle) {
         // The program ended unlocked: so does the keeper.
         over_ = true;
@@ -314,6 +341,10 @@ void ProgramKeeper::onProgramStopped() {
     if (!kept_.held() && !kept_.keepFromFile(settings_))
         std::fprintf(stderr, "ktvr-keeper: no stored password is known for this lock\n");
     giveUp();
+    // The keys typed since the question, which the program never read.
+    for (std::size_t i = 0; i < carriedCount_ && !over_; ++i)
+        keyOnLock(carried_[2 * i], carried_[2 * i + 1] != 0, 0, std::string());
+    forgetCarried();
 }
 
 void ProgramKeeper::startProgram() {

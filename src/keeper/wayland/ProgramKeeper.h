@@ -29,6 +29,9 @@ namespace keeper::wayland {
 class ProgramKeeper : public WaylandLock::Listener {
 public:
     ProgramKeeper(int socket, const char* program, const char* settings);
+    ~ProgramKeeper() override;
+    ProgramKeeper(const ProgramKeeper&) = delete;
+    ProgramKeeper& operator=(const ProgramKeeper&) = delete;
     // Runs until the program ends unlocked, or the lock is over without it:
     // the exit status.
     int run();
@@ -58,6 +61,8 @@ private:
     void showOwn(Shade shade);
     void unlockFully(const char* how);
     void ping();
+    void carry(std::uint32_t keycode, bool press);
+    void forgetCarried();
     void send(std::string_view text);
     void closeSocket();
     int timeoutMs() const;
@@ -76,6 +81,11 @@ private:
     bool lockPending_ = false;
     bool pinged_ = false;
     Clock::time_point pongBy_{};
+    // The keys since the question, in locked memory (keycode, press): should
+    // the program not answer, the keeper's entry gets them, as typed.
+    static constexpr std::size_t kCarriedKeys = 256;
+    std::uint32_t* carried_ = nullptr;  // 2 * kCarriedKeys
+    std::size_t carriedCount_ = 0;
     pid_t programPid_ = -1;  // the program holding the lock
     pid_t child_ = -1;       // a program this keeper started
     Clock::time_point takeOverBy_{};
