@@ -38,18 +38,6 @@ say() { echo "$1" >"$fake/commands"; }
 fake_pid() { cat "$fake/pid"; }
 # logged PID TEXT: the program PID got the message TEXT (a whole message).
 logged() { grep -qxF "$1 < $2" "$fake/log"; }
-# The colour most of OUTPUT shows (the rest: the keeper's line of text).
-main_colour() {
-  shot "$1-main" "$1" || return 1
-  convert "$shots/$1-main.png" -alpha off -depth 8 -format %c histogram:info:- 2>/dev/null |
-    sort -rn | head -1 | sed -n 's/.*\(#[0-9A-Fa-f]\{6\}\).*/\1/p' | tr 'A-F' 'a-f'
-}
-every_output_mostly() {
-  local output
-  for output in $(outputs); do
-    [[ $(main_colour "$output") == "$1" ]] || return 1
-  done
-}
 # The colours of OUTPUT, sorted, on one line.
 colours_of() { shot "$1-all" "$1" && colours "$shots/$1-all.png" | sort | tr '\n' ' '; }
 
