@@ -9,7 +9,7 @@
 # program and keeper while locked, beside i3lock's; the cost of one event
 # handed to a handler (time, heap allocations and signal-mask system calls
 # per event); on the Wayland test compositor, swaylock's exec to the `locked`
-# event and its resident memory.
+# event and its resident memory, beside KTVR's.
 # Usage: bench/lock_bench.sh [BUILD_DIR] [RUNS]
 set -u
 build=$(cd "${1:-build}" && pwd)
@@ -243,6 +243,49 @@ wayland_figures() (
   printf '%-52s %8s ms\n' "swaylock: exec to every output its colour (grim poll)" "$(printf '%s\n' "${to_covered[@]}" | median)"
   printf '%-52s %8s MiB\n' "swaylock resident memory while locked" "$(printf '%s\n' "${rss[@]}" | median)"
   printf '%-52s %8s MiB\n' "  with its password child" "$(printf '%s\n' "${rss_all[@]}" | median)"
+
+  # KTVR on the same compositor, started anew for each run (a session nobody
+  # has locked): ktvr --lock, exec to its keeper's `locked` event (the keeper
+  # locks at once with its own screen while the program loads), to every
+  # output showing the program's lock screen (its grey bands), and the
+  # resident memory of program and keeper while locked, and of the keeper.
+  [[ -x $dist/ktvr-keeper-wayland ]] || { echo "  (no ktvr-keeper-wayland: no KTVR figures)"; return; }
+  local k_locked=() k_shown=() k_rss=() k_keeper=() program keeper
+  fresh
+  for _ in $(seq "$runs"); do
+    kill -9 $(pgrep -f "^$work/prog/ktvr") 2>/dev/null
+    kill "$sway_pid"
+    wait "$sway_pid" 2>/dev/null
+    rm -f "$XDG_RUNTIME_DIR"/wayland-* "$XDG_RUNTIME_DIR"/sway-ipc.*
+    start_compositor
+    : >"$work/ktvr.log"
+    t0=$(date +%s%6N)
+    env -i HOME="$HOME" PATH=/usr/bin:/bin LANG=C.UTF-8 XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" \
+      WAYLAND_DISPLAY="$WAYLAND_DISPLAY" WAYLAND_DEBUG=client DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent \
+      DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent "$work/prog/ktvr" --lock >>"$work/ktvr.log" 2>&1 &
+    wait_for 20 grep -q 'ext_session_lock_v1@[0-9]*\.locked()' "$work/ktvr.log" || { echo "  KTVR did not lock"; return; }
+    line=$(grep -m1 'ext_session_lock_v1@[0-9]*\.locked()' "$work/ktvr.log")
+    stamp=$(sed 's/^\[ *\([0-9]*\)\.\([0-9]*\)\].*/\1\2/' <<<"$line")
+    k_locked+=("$(awk -v s="$stamp" -v t="$t0" 'BEGIN {m = 4294967296; d = (s - t % m + m) % m; printf "%.1f", d / 1000}')")
+    lock_screen_everywhere() {
+      local output
+      for output in $(outputs); do
+        shot bench-"$output" "$output" && convert "$shots/bench-$output.png" -alpha off -format %c histogram:info:- |
+          grep -qi '#e0e0e0' || return 1
+      done
+    }
+    wait_for 20 lock_screen_everywhere || { echo "  KTVR's lock screen did not come on every output"; return; }
+    k_shown+=("$(ms_between "${t0}000" "$(date +%s%N)")")
+    sleep 1
+    program=$(pgrep -f -n "^$work/prog/ktvr --lock") keeper=$(pgrep -f -n "^$work/prog/ktvr-keeper-wayland")
+    k_rss+=("$(cat "/proc/$program/status" "/proc/$keeper/status" | awk '/VmRSS/ {n += $2} END {printf "%.1f", n / 1024}')")
+    k_keeper+=("$(awk '/VmRSS/ {printf "%.1f", $2 / 1024}' "/proc/$keeper/status")")
+  done
+  kill -9 $(pgrep -f "^$work/prog/ktvr") 2>/dev/null
+  printf '%-52s %8s ms\n' "KTVR: ktvr --lock, exec to the \`locked\` event" "$(printf '%s\n' "${k_locked[@]}" | median)"
+  printf '%-52s %8s ms\n' "KTVR: exec to its lock screen on every output (grim poll)" "$(printf '%s\n' "${k_shown[@]}" | median)"
+  printf '%-52s %8s MiB\n' "KTVR resident memory while locked (program + keeper)" "$(printf '%s\n' "${k_rss[@]}" | median)"
+  printf '%-52s %8s MiB\n' "  the keeper alone" "$(printf '%s\n' "${k_keeper[@]}" | median)"
 )
 echo
 echo "Wayland (sway 1.8.1 headless, ext-session-lock-v1)"

@@ -8,7 +8,7 @@ set -euo pipefail
 # checks the menu entry. The Wayland keeper draws with cairo and pango; its
 # test screenshots a Wayland session with grim and types into it with wtype.
 packages=(cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6dbus6 qt6-qpa-plugins
+  qt6-base-dev qt6-base-dev-tools libqt6dbus6 qt6-qpa-plugins qt6-wayland
   libsodium-dev libx11-dev libxcb1-dev libxkbcommon-x11-dev libxcb-randr0-dev libxcb-composite0-dev libxcb-xfixes0-dev libxcb-xinput-dev libsystemd-dev
   libwayland-dev wayland-protocols libxkbcommon-dev libcairo2-dev libpango1.0-dev
   libespeak-ng-dev espeak-ng-data libcanberra-dev libpcaudio-dev libasound2-dev

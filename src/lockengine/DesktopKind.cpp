@@ -66,6 +66,8 @@ bool LockableThroughX(const SessionSigns& signs) {
            !WaylandSessionType(signs.loginSessionType);
 }
 
+bool WaylandSession(const SessionSigns& signs) { return !signs.waylandDisplay.empty() && !LockableThroughX(signs); }
+
 XServer XServerOn(xcb_connection_t* c) {
     if (!c || xcb_connection_has_error(c)) return XServer::Unreachable;
     if (OffersExtension(c, "XWAYLAND") || HasXWaylandOutput(c)) return XServer::XWayland;

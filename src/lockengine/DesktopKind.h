@@ -44,8 +44,21 @@ XServer XServerOfDisplay();
 // program's to add.
 SessionSigns SessionSignsHere(xcb_connection_t* connection = nullptr);
 
-// Said when a lock is refused for that.
-inline constexpr char kNotX11Session[] =
-    "KTVR locks X11 desktops only, and this session is not one, so the system was NOT locked.";
+// A Wayland session the program may lock through its Wayland keeper: not an
+// X11 desktop, and WAYLAND_DISPLAY names the compositor's display.
+bool WaylandSession(const SessionSigns& signs);
+
+// Said when a lock is refused because this session is neither.
+inline constexpr char kNoLockableDesktop[] =
+    "KTVR locks X11 desktops and Wayland desktops whose display it is told (WAYLAND_DISPLAY), and this "
+    "session is neither, so the system was NOT locked.";
+// Said when a Wayland compositor offers no session lock.
+inline constexpr char kNoSessionLock[] =
+    "This Wayland desktop offers no session lock (ext-session-lock-v1): GNOME, KDE Plasma and sway before "
+    "1.8 let only their own lockers lock the session. The system was NOT locked.";
+// Said when the Wayland lock keeper is missing or did not start.
+inline constexpr char kNoWaylandKeeper[] =
+    "KTVR's Wayland lock keeper (ktvr-keeper-wayland) is missing or did not start, so the system was NOT "
+    "locked.";
 
 }  // namespace platform

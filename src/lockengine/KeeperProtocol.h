@@ -145,6 +145,11 @@ inline bool PasswordInMessage(std::string_view message, std::string_view* stored
     return true;
 }
 
+// A Wayland keeper's answer to "lock": "refused CODE", with these codes.
+inline constexpr int kRefusedNoDisplay = 1;      // the compositor cannot be reached
+inline constexpr int kRefusedNoSessionLock = 3;  // it offers no ext-session-lock-v1
+inline constexpr int kRefusedByCompositor = 4;   // it refused the lock (another locker holds it) or ended it
+
 // The environment variable that hands a socket to a program started by the
 // keeper, and the switch that starts it straight into its lock screen.
 inline constexpr char kSocketVariable[] = "KTVR_KEEPER_FD";

@@ -1,12 +1,14 @@
 #include "lockengine/LockDesktop.h"
 
+#include "lockengine/DesktopKind.h"
 #include "lockengine/X11LockCore.h"
+#include "lockengine/wayland/WaylandLockDesktop.h"
 
 namespace platform {
 namespace {
 
-// A desktop the program has no lock core for (a Wayland session, no
-// display): a lock screen alone would be a window one can switch away from,
+// A desktop the program has no lock core for (no display, or one neither
+// X11 nor Wayland): a lock screen alone would be a window one can switch away from,
 // so nothing is ever called locked.
 class UnsupportedDesktop final : public LockDesktop {
 public:
@@ -22,10 +24,13 @@ LockDesktop* g_desktop = nullptr;
 
 }  // namespace
 
+std::string LockDesktop::unsupportedReason() const { return kNoLockableDesktop; }
+
 LockDesktop& lockDesktop() {
     if (g_desktop) return *g_desktop;
     static LockDesktop* real = []() -> LockDesktop* {
         if (LockDesktop* x11 = X11LockCore::create()) return x11;
+        if (LockDesktop* wayland = WaylandLockDesktop::create()) return wayland;
         return new UnsupportedDesktop;
     }();
     return *real;

@@ -1,6 +1,8 @@
 #pragma once
 // What the lock screen asks of the desktop while it is up: that nothing but the
 // lock screen can be reached, and that the session knows it is locked.
+#include <string>
+
 class QWidget;
 
 namespace platform {
@@ -27,6 +29,12 @@ public:
     virtual bool engaged() const = 0;
     // False where the program cannot lock this kind of desktop at all.
     virtual bool supported() const { return true; }
+    // Why not, for the user, when supported() is false.
+    virtual std::string unsupportedReason() const;
+    // True where the lock screen is drawn by the lock keeper from what the
+    // window describes, and the window itself is never put on the screen (a
+    // Wayland session): it is laid out at its design size then.
+    virtual bool drawsLockScreen() const { return false; }
     // Why the last hideDesktop() returned false; None after a success.
     virtual FailureReason lastFailure() const { return FailureReason::None; }
     // Waits until the display has carried out everything asked of it so far

@@ -30,6 +30,18 @@
 namespace platform {
 namespace {
 
+// "key KEYSYM TEXT": the keysym, and where the text starts (it may be
+// empty, or white space such as Enter's "\r").
+bool KeyMessage(const char* message, unsigned long* keysym, int* textAt) {
+    if (std::strncmp(message, "key ", 4) != 0) return false;
+    char* end = nullptr;
+    errno = 0;
+    *keysym = std::strtoul(message + 4, &end, 10);
+    if (end == message + 4 || errno || (*end != ' ' && *end != '\0')) return false;
+    *textAt = int(end - message) + (*end == ' ');
+    return true;
+}
+
 LockKeeper* g_keeper = nullptr;
 bool g_relaunched = false;
 
@@ -71,8 +83,26 @@ bool LockKeeper::send(const char* text, int fd) {
 void LockKeeper::take(const char* message) {
     unsigned cover = 0, grab = 0;
     std::string_view stored;
-    if (std::sscanf(message, "hello %u %u", &cover, &grab) == 2) {
+    int offered = 0, code = 0, x = 0, y = 0;
+    unsigned long keysym = 0;
+    int textAt = 0;
+    if (std::sscanf(message, "hello wayland %d", &offered) == 1) {
+        kind_ = Kind::Wayland;
+        lockOffered_ = offered == 1;
+    } else if (std::sscanf(message, "hello %u %u", &cover, &grab) == 2) {
+        kind_ = Kind::X11;
         grabWindow_ = grab;
+    } else if (KeyMessage(message, &keysym, &textAt)) {
+        // The text may be a character of the password being typed: wiped
+        // once handed on.
+        std::string text(message + textAt);
+        if (key_) key_(std::uint32_t(keysym), text);
+        core::Wipe(text);
+    } else if (std::sscanf(message, "click %d %d", &x, &y) == 2) {
+        if (click_) click_(x, y);
+    } else if (std::sscanf(message, "refused %d", &code) == 1) {
+        refusal_ = code;
+        if (code == keeper::kRefusedNoSessionLock) lockOffered_ = false;
     } else if (std::strcmp(message, "ping") == 0) {
         send("pong");
     } else if (keeper::PasswordInMessage(message, &stored)) {
@@ -107,7 +137,9 @@ std::shared_ptr<const core::StoredPassword> LockKeeper::keptPassword(int waitMs)
     return password_;
 }
 
-bool LockKeeper::await(const char* answer, int ms) {
+bool LockKeeper::await(const char* answer, int ms) { return awaitAny({answer}, ms) == 0; }
+
+int LockKeeper::awaitAny(std::initializer_list<const char*> answers, int ms) {
     using Clock = std::chrono::steady_clock;
     const auto until = Clock::now() + std::chrono::milliseconds(ms);
     while (socket_ >= 0) {
@@ -124,11 +156,15 @@ bool LockKeeper::await(const char* answer, int ms) {
         if (n < 0) continue;
         buffer[n] = '\0';
         take(buffer);
-        const bool answered = std::strncmp(buffer, answer, std::strlen(answer)) == 0;
+        int answered = -1, index = 0;
+        for (const char* answer : answers) {
+            if (answered < 0 && std::strncmp(buffer, answer, std::strlen(answer)) == 0) answered = index;
+            ++index;
+        }
         core::Wipe(buffer, sizeof buffer);  // it may have held the stored password
-        if (answered) return true;
+        if (answered >= 0) return answered;
     }
-    return false;
+    return -1;
 }
 
 void LockKeeper::cover(std::uint32_t base, std::uint32_t mask) {
@@ -165,7 +201,44 @@ void LockKeeper::hold() {
     send("hold");
 }
 
+LockKeeper::Kind LockKeeper::kind(int waitMs) {
+    if (kind_ == Kind::Unknown && waitMs > 0) await("hello", waitMs);
+    return kind_;
+}
+
+void LockKeeper::showScreen(std::string message) {
+    screen_ = std::move(message);
+    send(screen_.c_str());
+}
+
+int LockKeeper::lockSession(int waitMs) {
+    refusal_ = -1;
+    if (!send("lock")) return -1;
+    if (awaitAny({"locked", "refused"}, waitMs) != 0) return refusal_;
+    sessionLocked_ = true;
+    holding_ = false;  // the lock the keeper held for a locked start is the program's now
+    return 0;
+}
+
+bool LockKeeper::unlockSession(int waitMs) {
+    g_relaunched = false;  // the lock it was started for is over
+    sessionLocked_ = false;
+    holding_ = false;
+    password_.reset();
+    return send("unlock") && await("unlocked", waitMs);
+}
+
+void LockKeeper::onInput(std::function<void(std::uint32_t, const std::string&)> key,
+                         std::function<void(int, int)> click) {
+    key_ = std::move(key);
+    click_ = std::move(click);
+}
+
 void LockKeeper::unlocked() {
+    if (kind_ == Kind::Wayland) {
+        unlockSession(1000);
+        return;
+    }
     g_relaunched = false;  // the lock it was started for is over
     covered_ = false;
     password_.reset();
@@ -260,6 +333,11 @@ void LockKeeper::replace() {
     if (covered_) cover(base_, mask_);
     if (xConnection_ >= 0) locked(programGrab_, xConnection_);
     if (holding_) send("hold");
+    // A Wayland keeper: the compositor kept the session locked when the
+    // last one ended, and the new one takes that lock over, showing the
+    // lock screen as it stands.
+    if (!screen_.empty()) send(screen_.c_str());
+    if (sessionLocked_) send("lock");
     watch();
 }
 

@@ -5,6 +5,8 @@
 // It is started before Qt loads and lives as long as the program; should it
 // end, a new one is started at once and told what the lock is doing.
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -62,6 +64,29 @@ public:
     // With Qt running: notices the keeper's end and starts a new one.
     void watch();
 
+    // A Wayland session's keeper (ktvr-keeper-wayland) holds the session
+    // lock itself and draws the lock screen the program describes; the
+    // program keeps the lock screen's behaviour and gets its keys and
+    // clicks. The keeper says which kind it is in its first message.
+    enum class Kind { Unknown, X11, Wayland };
+    // Waits up to `waitMs` for the keeper's first message.
+    Kind kind(int waitMs = 0);
+    // A Wayland keeper: whether the compositor offers the session lock.
+    bool sessionLockOffered() const { return lockOffered_; }
+    // What to draw on every output: a screen message (see ScreenModel.h).
+    // Kept, and told to a new keeper too.
+    void showScreen(std::string message);
+    // Takes the session lock, showing the last screen; waits up to `waitMs`
+    // for the compositor. 0 once locked, else the keeper's reason (see
+    // WaylandLock.h's exit codes), or -1 when it did not answer.
+    int lockSession(int waitMs);
+    // Ends the session lock; true once the keeper has.
+    bool unlockSession(int waitMs);
+    // Where the keys and clicks on the lock surfaces go: the key's xkb
+    // keysym and the text it types; a click's place in the design.
+    void onInput(std::function<void(std::uint32_t keysym, const std::string& text)> key,
+                 std::function<void(int x, int y)> click);
+
     // `id` may be closed as the keeper's: a resource, and not one of this
     // program's own connection (resource ids `ownBase` under `ownMask`).
     static bool KeeperResource(std::uint32_t id, std::uint32_t ownBase, std::uint32_t ownMask);
@@ -72,6 +97,8 @@ private:
     bool send(const char* text, int fd = -1);
     // Waits up to `ms` for `answer`; other messages are taken in passing.
     bool await(const char* answer, int ms);
+    // The same for the first of several answers: its index, or -1.
+    int awaitAny(std::initializer_list<const char*> answers, int ms);
     void take(const char* message);
     void closeKeeperDisplay();
 
@@ -90,6 +117,14 @@ private:
     std::shared_ptr<const core::StoredPassword> password_;
     bool sendPassword();
     void* notifier_ = nullptr;
+    // The Wayland keeper's part.
+    Kind kind_ = Kind::Unknown;
+    bool lockOffered_ = false;
+    std::string screen_;          // the last screen message
+    bool sessionLocked_ = false;  // the program holds the session lock
+    int refusal_ = 0;             // the reason of the last "refused CODE"
+    std::function<void(std::uint32_t, const std::string&)> key_;
+    std::function<void(int, int)> click_;
 };
 
 }  // namespace platform

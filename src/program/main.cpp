@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -15,6 +16,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "program/Launch.h"
@@ -55,7 +57,8 @@ int InheritedKeeperSocket() {
 
 const char kUsage[] =
     "Usage: ktvr [--locked | --lock]\n"
-    "KTVR locks the X11 desktop until its password is typed.\n"
+    "KTVR locks the desktop (X11, or a Wayland compositor that offers a session lock)\n"
+    "until its password is typed.\n"
     "\n"
     "  --locked    start straight into the lock screen\n"
     "  --lock      have the running copy lock at once, or start locked when none runs\n"
@@ -111,6 +114,21 @@ bool SendPassword(int socket, const core::StoredPassword& stored) {
     return sent;
 }
 
+enum class WaylandKeeper { CanLock, NoSessionLock, Missing };
+
+// A Wayland keeper's first message says whether the compositor offers the
+// session lock. It is peeked at, not read: the program reads it again.
+WaylandKeeper AskWaylandKeeper(int socket) {
+    if (socket < 0) return WaylandKeeper::Missing;
+    pollfd p{socket, POLLIN, 0};
+    char hello[64] = {};
+    if (::poll(&p, 1, 2000) != 1 || ::recv(socket, hello, sizeof hello - 1, MSG_PEEK) <= 0)
+        return WaylandKeeper::Missing;
+    if (std::strcmp(hello, "hello wayland 1") == 0) return WaylandKeeper::CanLock;
+    if (std::strcmp(hello, "hello wayland 0") == 0) return WaylandKeeper::NoSessionLock;
+    return WaylandKeeper::Missing;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -133,12 +151,20 @@ int main(int argc, char* argv[]) {
             return 2;
         }
     }
-    // A session that cannot be locked through X (Wayland, with an XWayland
-    // beside it or not) is told so at once: a lock there would only look
-    // locked. A start by the keeper to take back its lock has been locked.
-    if ((lockRequest || lockedSwitch) && !std::getenv(keeper::kSocketVariable) &&
-        !platform::LockableThroughX(platform::SessionSignsHere())) {
-        std::fprintf(stderr, "ktvr: %s\n", platform::kNotX11Session);
+    // A session that can be locked neither through X nor as a Wayland
+    // session (an XWayland server whose compositor is not named, say) is
+    // told so at once: a lock there would only look locked. A start by the
+    // keeper to take back its lock has been locked.
+    // Asked only where it matters: it opens a connection to the X server.
+    std::optional<platform::SessionSigns> signs;
+    const auto sessionSigns = [&signs]() -> const platform::SessionSigns& {
+        if (!signs) signs = platform::SessionSignsHere();
+        return *signs;
+    };
+    const auto x11 = [&] { return platform::LockableThroughX(sessionSigns()); };
+    const auto wayland = [&] { return platform::WaylandSession(sessionSigns()); };
+    if ((lockRequest || lockedSwitch) && !std::getenv(keeper::kSocketVariable) && !x11() && !wayland()) {
+        std::fprintf(stderr, "ktvr: %s\n", platform::kNoLockableDesktop);
         return 1;
     }
     if (lockRequest) {
@@ -184,8 +210,21 @@ int main(int argc, char* argv[]) {
         // Nor where nothing would be held: a locked start has been asked
         // that above, a start locked by its setting is asked last. Nor with
         // a password that no lock is taken with: the program refuses it.
-        const bool wanted = lockedSwitch || (core::SettingIsTrue(settings, u"Xchk1") && !platform::RescueStart() &&
-                                             platform::LockableThroughX(platform::SessionSignsHere()));
+        bool wanted = lockedSwitch ||
+                      (core::SettingIsTrue(settings, u"Xchk1") && !platform::RescueStart() && (x11() || wayland()));
+        // A Wayland compositor without a session lock is told of at once,
+        // before anything is held or the program starts, for a lock asked
+        // for here; the program says so in its own window otherwise.
+        if (wanted && wayland()) {
+            const WaylandKeeper answer = AskWaylandKeeper(keeper.socket);
+            if (answer != WaylandKeeper::CanLock && lockedSwitch) {
+                std::fprintf(
+                    stderr, "ktvr: %s\n",
+                    answer == WaylandKeeper::NoSessionLock ? platform::kNoSessionLock : platform::kNoWaylandKeeper);
+                return 1;
+            }
+            wanted = answer == WaylandKeeper::CanLock;
+        }
         core::StoredPassword stored;  // none read: damaged
         if (wanted) stored = core::ReadStoredPassword(settings);
         const bool hold = wanted && !stored.isDamaged() && !platform::ClaimHeldElsewhere();
@@ -195,6 +234,12 @@ int main(int argc, char* argv[]) {
             ::send(keeper.socket, "hold", 4, MSG_NOSIGNAL) == 4)
             launch.keeperHolding = 1;
     }
+
+    // In a Wayland session the program's own windows are Wayland windows
+    // (Qt's Wayland plugin), or X windows through XWayland where that plugin
+    // is not installed; the lock itself is the Wayland keeper's either way.
+    if (std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
+        ::setenv("QT_QPA_PLATFORM", "wayland;xcb", 0);
 
     const std::string library = folder + "/" KTVR_PROGRAM_LIBRARY;
     void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);

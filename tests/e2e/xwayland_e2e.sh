@@ -107,7 +107,7 @@ refused() {  # refused OPTION: ends with 1 and says why, nothing grabbed or show
   status=$?
   err=$(cat "$work/refusal")
   echo "$err" >>"$work/ktvr.log"
-  [[ $status -eq 1 && $err == *"KTVR locks X11 desktops only, and this session is not one, so the system was NOT locked."* ]] &&
+  [[ $status -eq 1 && $err == *"KTVR locks X11 desktops and Wayland desktops whose display it is told (WAYLAND_DISPLAY), and this session is neither, so the system was NOT locked."* ]] &&
     grabs_are free && gone "KTVR - Lock" && gone "KTVR - Cover"
 }
 check "ktvr --lock with none running is refused" refused --lock

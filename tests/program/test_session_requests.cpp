@@ -320,7 +320,7 @@ TEST_F(SessionRequests, WhereTheSessionCannotBeLockedNothingIsPromised) {
     ASSERT_TRUE(session.lockRequest);
     session.lockRequest();
     ASSERT_EQ(boxes.shown.size(), 1);
-    EXPECT_EQ(boxes.shown[0].prompt, QString::fromLatin1(platform::kNotX11Session));
+    EXPECT_EQ(boxes.shown[0].prompt, QString::fromLatin1(platform::kNoLockableDesktop));
     EXPECT_EQ(answersInTheBox, std::vector<bool>{false});  // told before the box is answered
     EXPECT_EQ(session.lockAnswers, std::vector<bool>{false});
     other.lock();

@@ -134,10 +134,11 @@ void LockScreen::resizeEvent(QResizeEvent*) { LayOut(); }
 
 void LockScreen::LayOut() {
     // The window covers every monitor; its bands and controls go on one of
-    // them, and the others show the plain background.
+    // them, and the others show the plain background. Drawn by the keeper,
+    // it is one output's design, whatever the monitors are.
     platform::MonitorService& m = platform::monitors();
     QRect area = platform::layoutMonitor(m.monitors(), m.pointer()).translated(-geometry().topLeft());
-    if (!area.intersects(rect())) area = rect();
+    if (!area.intersects(rect()) || platform::lockDesktop().drawsLockScreen()) area = rect();
     else area &= rect();
     const LockLayout layout(area);
     topBand->setGeometry(layout.topBand());
@@ -225,9 +226,15 @@ bool LockScreen::start() {
     secondsAllowed = SecondsFromText(ReadSetting(Xtimepass), kDefaultSeconds);
 
     // Cover every screen before the desktop is taken, so that nothing shows
-    // between the grab and the window.
-    const QRect all = platform::coveredArea(platform::monitors().monitors());
-    if (!all.isEmpty()) setGeometry(all);
+    // between the grab and the window. Where the keeper draws the lock
+    // screen on every output, the window is laid out at its design size.
+    if (platform::lockDesktop().drawsLockScreen()) {
+        setGeometry(0, 0, px(kLayoutWidthTwips), px(kLayoutHeightTwips));
+        LayOut();  // now: a window not yet shown hears of its size only when shown
+    } else {
+        const QRect all = platform::coveredArea(platform::monitors().monitors());
+        if (!all.isEmpty()) setGeometry(all);
+    }
 
     {
         const QScopedValueRollback<bool> taking(g_takingDesktop, true);
@@ -237,7 +244,7 @@ bool LockScreen::start() {
         // Nothing is held from here on: the box is no lock, and a request
         // to end the program meanwhile is carried out at once.
         const platform::LockDesktop& desktop = platform::lockDesktop();
-        platform::MsgBox(!desktop.supported() ? QString::fromLatin1(platform::kNotX11Session)
+        platform::MsgBox(!desktop.supported() ? QString::fromStdString(desktop.unsupportedReason())
                          : desktop.lastFailure() == platform::FailureReason::HeldByAnotherClient
                              ? QStringLiteral("KTVR could not take the keyboard and mouse from another program, so "
                                               "the system was NOT locked. Please try again.")
@@ -255,6 +262,11 @@ bool LockScreen::start() {
     qApp->installEventFilter(this);
     focusTimer->setEnabled(true);
     focusTimerAfterFive->setEnabled(true);
+    // A lock screen drawn by the keeper is on the screen once the desktop
+    // is taken (the compositor locks only once every output shows it); no
+    // paint of the window's own comes to say so.
+    if (platform::lockDesktop().drawsLockScreen() && !std::exchange(confirmQueued_, true))
+        QTimer::singleShot(0, this, [this] { guarded("Paint", [this] { ConfirmFirstFrame(); }); });
     return true;
 }
 
@@ -271,7 +283,7 @@ void LockScreen::ConfirmFirstFrame() {
     // Unlocked meanwhile: nothing to tell.
     platform::LockDesktop& desktop = platform::lockDesktop();
     if (!firstFrameDue_ || !desktopTaken_) return;
-    if (!desktop.onScreen(this) || !testAttribute(Qt::WA_Mapped)) {
+    if (!desktop.onScreen(this) || (!desktop.drawsLockScreen() && !testAttribute(Qt::WA_Mapped))) {
         // Not yet where it stays, or unmapped as Qt knows (painted again as
         // it comes back). The move need not bring a paint (the display may
         // keep the picture): looked at again shortly, for a few seconds, and

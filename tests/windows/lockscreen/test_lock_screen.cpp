@@ -403,7 +403,9 @@ const char* const kHeldElsewhere =
     "again.";
 const char* const kNotTaken =
     "KTVR could not take the keyboard and mouse, so the system was NOT locked. Please try again.";
-const char* const kNotX11 = "KTVR locks X11 desktops only, and this session is not one, so the system was NOT locked.";
+const char* const kNotX11 =
+    "KTVR locks X11 desktops and Wayland desktops whose display it is told (WAYLAND_DISPLAY), and this session is "
+    "neither, so the system was NOT locked.";
 
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedDesktop,
                          ::testing::Values(RefusalCase{true, platform::FailureReason::HeldByAnotherClient,
