@@ -526,13 +526,6 @@ std::string WaylandKeeperPath() {
     return wayland + "ktvr-keeper-wayland";
 }
 
-// A session whose desktop cannot be locked through X and that names a
-// Wayland display: asked before the keeper opens any display of its own.
-bool WaylandSession() {
-    const char* display = std::getenv("WAYLAND_DISPLAY");
-    return display && *display && !platform::LockableThroughX(platform::SessionSignsHere());
-}
-
 }  // namespace
 }  // namespace keeper
 
@@ -563,7 +556,8 @@ int main(int argc, char* argv[]) {
     // arguments and the socket left open across the exec. Without one, the
     // X11 keeper goes on, and says so in its hello: the program sees no
     // Wayland keeper.
-    if (keeper::WaylandSession()) {
+    // Asked before the keeper opens any display of its own.
+    if (platform::WaylandSession(platform::SessionSignsHere())) {
         const std::string wayland = keeper::WaylandKeeperPath();
         if (!wayland.empty()) {
             ::fcntl(int(socket), F_SETFD, 0);

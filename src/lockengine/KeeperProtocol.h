@@ -80,14 +80,14 @@
 //   "refused"           as above: the keeper keeps the lock and takes the
 //                       password
 // keeper -> program
-//   "hello wayland"     first, once the keeper has tried the display (one
-//                       that cannot be reached, or offers no session lock,
-//                       has "lock" refused)
+//   "hello wayland OFFERED"  first, once the keeper has tried the display:
+//                       OFFERED 1 when the compositor offers the session
+//                       lock, 0 when it does not or cannot be reached (and
+//                       "lock" is then refused)
 //   "password VALUE"    as above
 //   "locked"            the session is locked
 //   "refused CODE"      the lock cannot be had, or the compositor ended it:
-//                       1 no display, 3 no ext-session-lock-v1, 4 the
-//                       compositor refused or ended the lock
+//                       kRefused... below
 //   "unlocked"          the lock is over
 //   "key KEYSYM TEXT"   a key pressed on a lock surface: its XKB keysym, then
 //                       the UTF-8 text it types under the modifiers in force
@@ -97,7 +97,7 @@
 //   "ping"              as above
 // When the program's end closes while locked, the lock stays, every output
 // shows the keeper's own screen at once and its entry takes the keys; the
-// program is started again as above ("hello wayland", "password VALUE"),
+// program is started again as above ("hello wayland 1", "password VALUE"),
 // and its "lock" is answered "locked" at once and hands it the screen and
 // the keys again. Closed while unlocked, the keeper ends.
 #include <sys/socket.h>
@@ -115,7 +115,8 @@ namespace keeper {
 inline constexpr std::size_t kMaxMessage = 1024;
 
 inline constexpr char kPasswordMessage[] = "password ";
-inline constexpr char kWaylandHello[] = "hello wayland";
+inline constexpr char kWaylandHelloOffered[] = "hello wayland 1";
+inline constexpr char kWaylandHelloNotOffered[] = "hello wayland 0";
 
 // "password VALUE" into `out`; its length, or 0 when it does not fit.
 inline std::size_t PasswordMessage(std::string_view storedUtf8, char* out, std::size_t size) {

@@ -43,7 +43,7 @@ colours_of() { shot "$1-all" "$1" && colours "$shots/$1-all.png" | sort | tr '\n
 
 start_lock_client env FAKE_DIR="$fake" "$prog/fake_wayland_program.py" "$prog/ktvr-keeper" "$prog/ktvr.ini"
 first=$lock_pid
-check "the keeper says hello wayland" wait_for 10 logged "$first" "hello wayland"
+check "the keeper says hello wayland" wait_for 10 logged "$first" "hello wayland 1"
 
 # --- The program's lock ---------------------------------------------------------
 say password
@@ -92,7 +92,7 @@ kill -9 "$first"
 check "the keeper starts the program again" wait_for 10 eval '[[ $(fake_pid) != "$first" ]]'
 second=$(fake_pid)
 check "the program started again gets hello wayland and the password" \
-  wait_for 10 eval 'logged $second "hello wayland" && grep -q "^$second < password ." "$fake/log"'
+  wait_for 10 eval 'logged $second "hello wayland 1" && grep -q "^$second < password ." "$fake/log"'
 check "its lock is answered locked at once, and its screen shows" \
   eval 'wait_for 10 logged $second locked && wait_for 10 every_output_shows "$return_colour"'
 check "no key typed from before the kill to now reached the client" stop_key_watcher
@@ -118,14 +118,14 @@ shot unlocked
 # --- The program ending unlocked ends the keeper ---------------------------------
 start_lock_client env FAKE_DIR="$fake" "$prog/fake_wayland_program.py" "$prog/ktvr-keeper" "$prog/ktvr.ini"
 third=$lock_pid
-check "a new keeper says hello wayland" wait_for 10 logged "$third" "hello wayland"
+check "a new keeper says hello wayland" wait_for 10 logged "$third" "hello wayland 1"
 kill -9 "$third"
 check "the program killed unlocked: the keeper ends" wait_for 10 eval '! pgrep -u "$lock_user" -f ktvr-keeper-wayland'
 
 # --- A program started again that cannot lock: the keeper's own entry -----------
 start_lock_client env FAKE_DIR="$fake" "$prog/fake_wayland_program.py" "$prog/ktvr-keeper" "$prog/ktvr.ini"
 fourth=$lock_pid
-check "another keeper says hello wayland" wait_for 10 logged "$fourth" "hello wayland"
+check "another keeper says hello wayland" wait_for 10 logged "$fourth" "hello wayland 1"
 say password
 say "plain ${program_colour#\#}"
 say lock
@@ -133,7 +133,7 @@ check "locked by the program" wait_for 10 logged "$fourth" locked
 touch "$fake/refuse"
 kill -9 "$fourth"
 check "the program started again gets hello and password, and says it cannot lock" \
-  wait_for 10 eval '[[ $(fake_pid) != "$fourth" ]] && logged $(fake_pid) "hello wayland" &&
+  wait_for 10 eval '[[ $(fake_pid) != "$fourth" ]] && logged $(fake_pid) "hello wayland 1" &&
                     grep -qxF "$(fake_pid) > refused" "$fake/log"'
 check "the keeper hears it and takes the password" \
   wait_for 10 grep -q "the program cannot lock" "$work/lock-client.log"
@@ -146,7 +146,7 @@ check "and the keeper ends" wait_for 10 eval '! pgrep -u "$lock_user" -f ktvr-ke
 # --- The password typed to a program that has stopped answering ----------------
 start_lock_client env FAKE_DIR="$fake" "$prog/fake_wayland_program.py" "$prog/ktvr-keeper" "$prog/ktvr.ini"
 sixth=$lock_pid
-check "a keeper for a program that will stop answering says hello" wait_for 10 logged "$sixth" "hello wayland"
+check "a keeper for a program that will stop answering says hello" wait_for 10 logged "$sixth" "hello wayland 1"
 say password
 say "plain ${program_colour#\#}"
 say lock
@@ -166,5 +166,5 @@ cp "$prog/ktvr-keeper" "$prog/fake_wayland_program.py" "$lone/"
 start_lock_client env FAKE_DIR="$fake" "$lone/fake_wayland_program.py" "$lone/ktvr-keeper" "$prog/ktvr.ini"
 fifth=$lock_pid
 check "without ktvr-keeper-wayland the X11 keeper, without X, ends: no hello wayland" \
-  wait_for 10 eval 'logged $fifth EOF && ! logged $fifth "hello wayland"'
+  wait_for 10 eval 'logged $fifth EOF && ! grep -q "^$fifth < hello wayland" "$fake/log"'
 finish

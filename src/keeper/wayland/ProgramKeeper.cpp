@@ -99,7 +99,7 @@ int ProgramKeeper::run() {
     // refused with the reason.
     connected_ = lock_.connect();
     const bool display = connected_ != kFailed;
-    send(kWaylandHello);
+    send(connected_ == 0 ? kWaylandHelloOffered : kWaylandHelloNotOffered);
 
     while (!over_) {
         if (display && !lock_.beforePoll()) break;
@@ -195,7 +195,8 @@ void ProgramKeeper::handle(std::string_view message) {
 void ProgramKeeper::onLockAsked() {
     if (connected_ != 0) {
         char refused[32];
-        std::snprintf(refused, sizeof refused, "refused %d", connected_);
+        std::snprintf(refused, sizeof refused, "refused %d",
+                      connected_ == kNoLockProtocol ? kRefusedNoSessionLock : kRefusedNoDisplay);
         send(refused);
         return;
     }
@@ -240,7 +241,7 @@ void ProgramKeeper::lockLocked() {
 void ProgramKeeper::lockFinished() {
     if (lockPending_ || mode_ != Mode::Idle) {
         char refused[32];
-        std::snprintf(refused, sizeof refused, "refused %d", int(kLockRefused));
+        std::snprintf(refused, sizeof refused, "refused %d", kRefusedByCompositor);
         send(refused);
     }
     lockPending_ = false;
@@ -357,7 +358,7 @@ void ProgramKeeper::startProgram() {
     socket_ = socket;
     child_ = pid;
     programPid_ = pid;
-    send(kWaylandHello);
+    send(connected_ == 0 ? kWaylandHelloOffered : kWaylandHelloNotOffered);
     // The program locks with the password this lock was taken with.
     SendPassword(socket_, kept_.value());
     takeOverBy_ = Clock::now() + kTakeOverTime;
