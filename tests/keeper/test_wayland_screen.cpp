@@ -318,6 +318,26 @@ TEST(Painter, AFieldsTextIsAlignedGreyedAndWrappedAsTheModelSays) {
         ASSERT_GE(left, 0);
         EXPECT_NEAR((left + right) / 2, box.left + box.width / 2, 6);
     }
+    // A filled text fills its whole box; with no words it is a plain rectangle.
+    for (const char* text : {"", "OK"}) {
+        SCOPED_TRACE(text);
+        ScreenItem face;
+        face.box = {100, 100, 400, 120};
+        face.background = {0xEF, 0xEF, 0xEF};
+        face.filled = true;
+        face.text = text;
+        ScreenModel model;
+        model.background = {0x00, 0x80, 0x80};
+        model.items = {face};
+        Image image(p);
+        Paint(image.data(), image.width * 4, model, p);
+        for (const auto& [x, y] : std::vector<std::pair<int, int>>{{box.left, box.top},
+                                                                   {box.left + box.width - 1, box.top + box.height - 1},
+                                                                   {box.left + 5, box.top + 60}})
+            EXPECT_EQ(image.at(x, y), 0xEFEFEFu) << x << "," << y;
+        EXPECT_EQ(image.at(box.left - 1, box.top), kTeal);
+        EXPECT_EQ(image.at(box.left + box.width, box.top + box.height), kTeal);
+    }
     // Wrapped: the lines stay within the box, and there are several.
     ScreenItem wrapped = field;
     wrapped.text = "a rather long line of words that cannot fit on one line of this box";

@@ -57,7 +57,6 @@ void Text(cairo_t* cr, const ScreenItem& item, const Box& box, const Placement& 
     else if (align == ScreenItem::Align::Centre) x = box.left + (box.width - width) / 2;
     else if (align == ScreenItem::Align::Right) x = box.left + box.width - inset - width;
     const int y = box.top + (box.height - height) / 2;
-    if (item.kind == ScreenItem::Kind::Text && item.filled) Fill(cr, Box{x, y, width, height}, item.background);
     // The words stay within their box.
     cairo_save(cr);
     if (item.kind != ScreenItem::Kind::Text) {
@@ -82,7 +81,11 @@ void Paint(std::uint8_t* pixels, int stride, const ScreenModel& model, const Pla
     for (const ScreenItem& item : model.items) {
         const Box box = placement.place(item);
         switch (item.kind) {
-            case ScreenItem::Kind::Text: Text(cr, item, box, placement, 0); break;
+            case ScreenItem::Kind::Text:
+                // Its whole box, as a control that fills its background.
+                if (item.filled) Fill(cr, box, item.background);
+                Text(cr, item, box, placement, 0);
+                break;
             case ScreenItem::Kind::Field:
                 Fill(cr, box, Colour{0xFF, 0xFF, 0xFF});
                 Frame(cr, box, line, Colour{0x80, 0x80, 0x80}, Colour{0xE0, 0xE0, 0xE0});

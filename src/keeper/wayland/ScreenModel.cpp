@@ -10,7 +10,8 @@ ScreenModel KeeperScreen(Shade shade) {
     ScreenModel model;
     model.background = shades[int(shade)];
     ScreenItem message;
-    message.box = Box{0, (kDesignHeight - 24) / 2, kDesignWidth, 24};
+    // Its band about as wide as its words.
+    message.box = Box{(kDesignWidth - 440) / 2, (kDesignHeight - 24) / 2, 440, 24};
     message.text = "KTVR: the system is locked. Type your password and press Enter.";
     message.filled = true;
     message.align = ScreenItem::Align::Centre;

@@ -40,7 +40,8 @@ struct Box {
 };
 
 struct ScreenItem {
-    // Text: the words alone, over `background` where given (`filled`).
+    // Text: the words alone, or over its whole box filled with `background`
+    // (`filled`): with no words, a plain rectangle.
     // Field: a sunken white box with its text in it.
     // Button: a raised grey box with its text in the middle.
     enum class Kind { Text, Field, Button };
@@ -51,7 +52,7 @@ struct ScreenItem {
     std::string text;  // UTF-8
     Colour foreground{0xFF, 0xFF, 0xFF};
     Colour background{0x00, 0x00, 0x80};
-    bool filled = false;  // a Text's background behind its words
+    bool filled = false;  // a Text's box filled with its background
     double points = 10;   // the font's size in the design
     bool bold = false;
     // None: placed as the design is (centred, shrunk to fit). Top/Bottom: a
