@@ -10,6 +10,8 @@
 # that stops answering "ping" is ended, and the keeper's own entry takes the
 # password and unlocks (with the keys typed since the unanswered question),
 # as it does after a program started again that says it cannot lock. The program ending unlocked ends the keeper.
+# Without a display, or on a compositor without the session lock, the hello
+# says so and "lock" is refused with the reason's code.
 # Usage: keeper_program_e2e.sh SHOTS_DIR DIST_DIR
 # Exit status 77 (a skip) only when the compositor cannot be built here.
 here=$(cd "$(dirname "$0")" && pwd)
@@ -17,8 +19,6 @@ dist=$2
 source "$here/lib.sh" "${1:-${TMPDIR:-/tmp}/ktvr-wayland-shots}"
 [[ -x $dist/ktvr-keeper-wayland ]] || { echo "# SKIP: no ktvr-keeper-wayland in $dist"; exit 77; }
 [[ -f $dist/ktvr.ini ]] || { echo "not ok - no ktvr.ini in $dist"; exit 1; }
-start_compositor
-start_key_logger
 
 # The program folder, the fake program in it, and its working folder, all
 # the lock user's. ktvr.ini's password is the initial one.
@@ -40,6 +40,27 @@ fake_pid() { cat "$fake/pid"; }
 logged() { grep -qxF "$1 < $2" "$fake/log"; }
 # The colours of OUTPUT, sorted, on one line.
 colours_of() { shot "$1-all" "$1" && colours "$shots/$1-all.png" | sort | tr '\n' ' '; }
+
+# --- Where the session cannot be locked: said in the hello, and "lock" refused ---
+export WAYLAND_DISPLAY=wayland-none
+start_lock_client env FAKE_DIR="$fake" "$prog/fake_wayland_program.py" "$prog/ktvr-keeper" "$prog/ktvr.ini"
+nodisplay=$lock_pid
+check "no display: the keeper says hello wayland 0" wait_for 10 logged "$nodisplay" "hello wayland 0"
+say lock
+check "and refuses the lock with code 1" wait_for 10 logged "$nodisplay" "refused 1"
+kill -9 "$nodisplay"
+unset WAYLAND_DISPLAY
+if start_system_compositor; then
+  start_lock_client env FAKE_DIR="$fake" "$prog/fake_wayland_program.py" "$prog/ktvr-keeper" "$prog/ktvr.ini"
+  noprotocol=$lock_pid
+  check "a compositor without the session lock: hello wayland 0" wait_for 10 logged "$noprotocol" "hello wayland 0"
+  say lock
+  check "and the lock refused with code 3" wait_for 10 logged "$noprotocol" "refused 3"
+  kill -9 "$noprotocol"
+  stop_compositor
+fi
+start_compositor
+start_key_logger
 
 start_lock_client env FAKE_DIR="$fake" "$prog/fake_wayland_program.py" "$prog/ktvr-keeper" "$prog/ktvr.ini"
 first=$lock_pid
