@@ -79,6 +79,10 @@ check "typed keys reach the program as key messages (keysym and text)" \
   wait_for 5 eval 'logged $first "key 97 a" && logged $first "key 46 ." && logged $first "key 90 Z"'
 check "a key press asks the program ping, which it answers" \
   eval 'logged $first ping && grep -qxF "$first > pong" "$fake/log"'
+# HEADLESS-1, 1024x768 at the layout's left, shows the design at its size,
+# centred: its point 400,300 is the layout's 507,379; the layout is 1664x768.
+python3 "$here/click.py" 507 379 1664 768
+check "a click on a lock surface reaches the program at its design point" wait_for 5 logged "$first" "click 400 300"
 say "field ${program_colour#\#}"
 check "a new screen is drawn at once: the field's box and frame show on every output" \
   wait_for 10 eval '[[ $(colours_of HEADLESS-1) == "$program_colour #808080 #e0e0e0 #ffffff " &&
