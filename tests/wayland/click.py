@@ -12,6 +12,7 @@ import os
 import socket
 import struct
 import sys
+import time
 
 BTN_LEFT = 0x110
 
@@ -85,11 +86,17 @@ def main():
     manager = bind("zwlr_virtual_pointer_manager_v1", 1)
     pointer = c.new_id()
     c.request(manager, 0, struct.pack("<II", seat, pointer))  # create_virtual_pointer
-    c.request(pointer, 1, struct.pack("<IIIII", 0, x, y, width, height))  # motion_absolute
-    c.request(pointer, 4)  # frame
+    # The seat gains a pointer with this device: its clients bind theirs only
+    # then, and a client gets the pointer's enter with a motion after that.
     c.roundtrip()
-    for time, state in ((10, 1), (20, 0)):
-        c.request(pointer, 2, struct.pack("<III", time, BTN_LEFT, state))  # button
+    time.sleep(0.3)
+    for at in (x - 1, x):
+        c.request(pointer, 1, struct.pack("<IIIII", 0, at, y, width, height))  # motion_absolute
+        c.request(pointer, 4)  # frame
+        c.roundtrip()
+        time.sleep(0.1)
+    for stamp, state in ((10, 1), (20, 0)):
+        c.request(pointer, 2, struct.pack("<III", stamp, BTN_LEFT, state))  # button
         c.request(pointer, 4)
         c.roundtrip()
     c.request(pointer, 8)  # destroy

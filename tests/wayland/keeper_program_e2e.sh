@@ -9,7 +9,8 @@
 # locked: the keeper starts it again and hands the lock back to it. A program
 # that stops answering "ping" is ended, and the keeper's own entry takes the
 # password and unlocks (with the keys typed since the unanswered question),
-# as it does after a program started again that says it cannot lock. The program ending unlocked ends the keeper.
+# as it does after a program started again that says it cannot lock, and
+# after a program that ended three times in ten seconds. The program ending unlocked ends the keeper.
 # Without a display, or on a compositor without the session lock, the hello
 # says so and "lock" is refused with the reason's code.
 # Usage: keeper_program_e2e.sh SHOTS_DIR DIST_DIR
@@ -181,6 +182,30 @@ say mute
 type_line "marigold"
 check "the program that does not answer is ended" wait_for 10 not_running "$sixth"
 check "the keys typed since the question unlock through the keeper's own entry" wait_for 10 session_unlocked
+check "and the keeper ends" wait_for 10 eval '! pgrep -u "$lock_user" -f ktvr-keeper-wayland'
+
+# --- A program that keeps ending: three ends in ten seconds, then the password ---
+rm -f "$fake/refuse"
+start_lock_client env FAKE_DIR="$fake" "$prog/fake_wayland_program.py" "$prog/ktvr-keeper" "$prog/ktvr.ini"
+holder=$lock_pid
+check "a keeper for a program that keeps ending says hello" wait_for 10 logged "$holder" "hello wayland 1"
+say password
+say "plain ${program_colour#\#}"
+say lock
+check "locked by it" wait_for 10 logged "$holder" locked
+for end in 1 2; do
+  kill -9 "$holder"
+  check "end $end: the program is started again and takes the lock back" \
+    wait_for 10 eval '[[ $(fake_pid) != "$holder" ]] && logged $(fake_pid) locked'
+  holder=$(fake_pid)
+done
+kill -9 "$holder"
+check "the third end within ten seconds: no program is started again" \
+  eval 'sleep 1 && [[ $(fake_pid) == "$holder" ]] && ! pgrep -f -u "$lock_user" "python3 .*fake_wayland_program"'
+check "the keeper's own screen shows" wait_for 10 every_output_mostly "$teal"
+check "no key reaches the client" no_key_reaches_client
+type_line "marigold"
+check "the keeper's own entry unlocks" wait_for 10 session_unlocked
 check "and the keeper ends" wait_for 10 eval '! pgrep -u "$lock_user" -f ktvr-keeper-wayland'
 
 # --- No Wayland keeper beside ktvr-keeper: the program hears no hello wayland -----
