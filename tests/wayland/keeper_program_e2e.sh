@@ -18,6 +18,7 @@
 here=$(cd "$(dirname "$0")" && pwd)
 dist=$2
 source "$here/lib.sh" "${1:-${TMPDIR:-/tmp}/ktvr-wayland-shots}"
+source "$here/../support/login_manager.sh"
 [[ -x $dist/ktvr-keeper-wayland ]] || { echo "# SKIP: no ktvr-keeper-wayland in $dist"; exit 77; }
 [[ -f $dist/ktvr.ini ]] || { echo "not ok - no ktvr.ini in $dist"; exit 1; }
 
@@ -62,6 +63,8 @@ if start_system_compositor; then
 fi
 start_compositor
 start_key_logger
+start_login_manager
+export XDG_SESSION_ID=c1
 
 start_lock_client env FAKE_DIR="$fake" "$prog/fake_wayland_program.py" "$prog/ktvr-keeper" "$prog/ktvr.ini"
 first=$lock_pid
@@ -185,9 +188,12 @@ check "the keys typed since the question unlock through the keeper's own entry" 
 check "and the keeper ends" wait_for 10 eval '! pgrep -u "$lock_user" -f ktvr-keeper-wayland'
 
 # --- A program that keeps ending: three ends in ten seconds, then the password ---
+# It runs as the test's own user, as the login manager's stand-in does: its
+# private bus takes no other user.
 rm -f "$fake/refuse"
-start_lock_client env FAKE_DIR="$fake" "$prog/fake_wayland_program.py" "$prog/ktvr-keeper" "$prog/ktvr.ini"
-holder=$lock_pid
+env FAKE_DIR="$fake" "$prog/fake_wayland_program.py" "$prog/ktvr-keeper" "$prog/ktvr.ini" >>"$work/lock-client.log" 2>&1 &
+holder=$!
+pids+=($holder)
 check "a keeper for a program that keeps ending says hello" wait_for 10 logged "$holder" "hello wayland 1"
 say password
 say "plain ${program_colour#\#}"
@@ -201,12 +207,14 @@ for end in 1 2; do
 done
 kill -9 "$holder"
 check "the third end within ten seconds: no program is started again" \
-  eval 'sleep 1 && [[ $(fake_pid) == "$holder" ]] && ! pgrep -f -u "$lock_user" "python3 .*fake_wayland_program"'
+  eval 'sleep 1 && [[ $(fake_pid) == "$holder" ]] && ! pgrep -f "python3 .*fake_wayland_program"'
 check "the keeper's own screen shows" wait_for 10 every_output_mostly "$teal"
 check "no key reaches the client" no_key_reaches_client
-type_line "marigold"
-check "the keeper's own entry unlocks" wait_for 10 session_unlocked
-check "and the keeper ends" wait_for 10 eval '! pgrep -u "$lock_user" -f ktvr-keeper-wayland'
+# A password nobody knows must not shut the owner out: the session's Unlock.
+check "the keeper alone listens to the session's Unlock" wait_for 10 session_signal_matched Unlock
+session_unlock
+check "the session's Unlock opens the keeper's lock" wait_for 10 session_unlocked
+check "and the keeper ends" wait_for 10 eval '! pgrep -f "$prog/ktvr-keeper-wayland"'
 
 # --- No Wayland keeper beside ktvr-keeper: the program hears no hello wayland -----
 lone=$work/lone
