@@ -24,7 +24,9 @@
 //        ktvr-keeper --wayland-lock SETTINGS_FILE
 // The second locks a Wayland session and holds it with the keeper's own
 // password entry: ktvr-keeper-wayland, beside this program, does that, so
-// that the X11 keeper loads none of the Wayland libraries.
+// that the X11 keeper loads none of the Wayland libraries. The first, in a
+// Wayland session, becomes ktvr-keeper-wayland with the same arguments: the
+// Wayland keeper that the program talks to.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -48,6 +50,8 @@
 #include "keeper/Cover.h"
 #include "keeper/KeptPassword.h"
 #include "keeper/PasswordEntry.h"
+#include "keeper/ProgramStart.h"
+#include "lockengine/DesktopKind.h"
 #include "lockengine/KeeperProtocol.h"
 #include "keeper/RawKeys.h"
 #include "keeper/ReturnPolicy.h"
@@ -64,19 +68,6 @@ constexpr auto kTakeOverTime = std::chrono::seconds(10);
 constexpr int kRegrabMs = 10;
 // A program asked after a key ("ping") answers within this, or is taken as stopped.
 constexpr auto kPongTime = std::chrono::seconds(3);
-
-// The session no longer shows as locked. Best effort: without logind nothing
-// needs telling. "auto" is the caller's own session.
-void ClearLockedHint() {
-    if (::fork() == 0) {
-        const int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        ::execlp("busctl", "busctl", "call", "org.freedesktop.login1", "/org/freedesktop/login1/session/auto",
-                 "org.freedesktop.login1.Session", "SetLockedHint", "b", "false", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-}
 
 bool readable(int fd) {
     pollfd p{fd, POLLIN, 0};
@@ -448,31 +439,13 @@ void Keeper::onProgramStopped() {
 }
 
 void Keeper::startProgram() {
-    int pair[2];
-    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) {
-        giveUp();
-        return;
-    }
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        // The child: the program, handed its end of the new pair.
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        ::fcntl(pair[1], F_SETFD, 0);
-        char fd[16];
-        std::snprintf(fd, sizeof fd, "%d", pair[1]);
-        ::setenv(kSocketVariable, fd, 1);
-        ::execl(program_, program_, kLockedSwitch, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    ::close(pair[1]);
+    int socket = -1;
+    const pid_t pid = StartProgramLocked(program_, &socket);
     if (pid < 0) {
-        ::close(pair[0]);
         giveUp();
         return;
     }
-    socket_ = pair[0];
+    socket_ = socket;
     child_ = pid;
     programPid_ = pid;
     sayHello();
@@ -542,6 +515,17 @@ void Keeper::onSignals() {
     }
 }
 
+// ktvr-keeper-wayland beside this program; empty when this program's own
+// path is unknown.
+std::string WaylandKeeperPath() {
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return {};
+    self[n] = '\0';
+    std::string wayland(self, std::string_view(self).rfind('/') + 1);
+    return wayland + "ktvr-keeper-wayland";
+}
+
 }  // namespace
 }  // namespace keeper
 
@@ -551,14 +535,8 @@ int main(int argc, char* argv[]) {
     // ptrace is refused).
     ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     if (argc == 3 && std::strcmp(argv[1], "--wayland-lock") == 0) {
-        char self[4096];
-        const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-        if (n > 0) {
-            self[n] = '\0';
-            std::string wayland(self, std::string_view(self).rfind('/') + 1);
-            wayland += "ktvr-keeper-wayland";
-            ::execl(wayland.c_str(), wayland.c_str(), argv[2], static_cast<char*>(nullptr));
-        }
+        const std::string wayland = keeper::WaylandKeeperPath();
+        if (!wayland.empty()) ::execl(wayland.c_str(), wayland.c_str(), argv[2], static_cast<char*>(nullptr));
         std::fprintf(stderr, "ktvr-keeper: no Wayland lock client (ktvr-keeper-wayland) beside the keeper\n");
         return 1;
     }
@@ -573,6 +551,19 @@ int main(int argc, char* argv[]) {
     if (*end || socket < 0 || ::fcntl(int(socket), F_GETFD) < 0) {
         std::fprintf(stderr, "ktvr-keeper: %s is not an open socket\n", argv[1]);
         return 2;
+    }
+    // A Wayland session is kept by the Wayland keeper, with the same
+    // arguments and the socket left open across the exec. Without one, the
+    // X11 keeper goes on, and says so in its hello: the program sees no
+    // Wayland keeper.
+    // Asked before the keeper opens any display of its own.
+    if (platform::WaylandSession(platform::SessionSignsHere())) {
+        const std::string wayland = keeper::WaylandKeeperPath();
+        if (!wayland.empty()) {
+            ::fcntl(int(socket), F_SETFD, 0);
+            ::execl(wayland.c_str(), wayland.c_str(), argv[1], argv[2], argv[3], static_cast<char*>(nullptr));
+        }
+        std::fprintf(stderr, "ktvr-keeper: a Wayland session, and no Wayland lock client beside the keeper\n");
     }
     ::fcntl(int(socket), F_SETFD, FD_CLOEXEC);
     keeper::Keeper k(int(socket), argv[2], argv[3]);

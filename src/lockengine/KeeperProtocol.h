@@ -53,6 +53,53 @@
 // holds the X server, unmaps the other's grab window and grabs, then lets the
 // server go: no other client is served while nobody holds them.
 //   "released", "done"  as above
+//
+// In a Wayland session the keeper holds the session lock (ext-session-lock-v1)
+// and draws the lock screen; the program keeps its lock screen's logic in a
+// window never shown, tells the keeper what to draw and hears the keys and
+// clicks from it. The compositor keeps the session locked should either
+// process die.
+// program -> keeper
+//   "password VALUE"    as above
+//   "hold"              lock the session now with the keeper's own screen
+//                       (a locked start); keys go nowhere, but a key press
+//                       asks "ping" (one at a time), and a program that does
+//                       not answer "pong" within three seconds is ended and
+//                       the keeper takes the password itself
+//   "screen ..."        the screen model to draw on every output from now on
+//                       (lockengine/wayland/ScreenModel.h): drawn at once
+//                       while locked, else kept for the next lock's first
+//                       frames; a malformed one is ignored
+//   "lock"              take the session lock (if not held already) showing
+//                       the last screen; answered "locked" once the
+//                       compositor has locked (every output shows its lock
+//                       surface), or "refused CODE". While the program holds
+//                       the lock, keys and clicks go to it
+//   "unlock"            end the lock; answered "unlocked"
+//   "pong"              the answer to "ping"
+//   "refused"           as above: the keeper keeps the lock and takes the
+//                       password
+// keeper -> program
+//   "hello wayland OFFERED"  first, once the keeper has tried the display:
+//                       OFFERED 1 when the compositor offers the session
+//                       lock, 0 when it does not or cannot be reached (and
+//                       "lock" is then refused)
+//   "password VALUE"    as above
+//   "locked"            the session is locked
+//   "refused CODE"      the lock cannot be had, or the compositor ended it:
+//                       kRefused... below
+//   "unlocked"          the lock is over
+//   "key KEYSYM TEXT"   a key pressed on a lock surface: its XKB keysym, then
+//                       the UTF-8 text it types under the modifiers in force
+//                       (may be empty); followed by "ping" when none waits
+//   "click X Y"         a left-button press on a lock surface, at a point of
+//                       the lock screen's design (809 x 609); none outside it
+//   "ping"              as above
+// When the program's end closes while locked, the lock stays, every output
+// shows the keeper's own screen at once and its entry takes the keys; the
+// program is started again as above ("hello wayland 1", "password VALUE"),
+// and its "lock" is answered "locked" at once and hands it the screen and
+// the keys again. Closed while unlocked, the keeper ends.
 #include <sys/socket.h>
 
 #include <cstddef>
@@ -68,6 +115,8 @@ namespace keeper {
 inline constexpr std::size_t kMaxMessage = 1024;
 
 inline constexpr char kPasswordMessage[] = "password ";
+inline constexpr char kWaylandHelloOffered[] = "hello wayland 1";
+inline constexpr char kWaylandHelloNotOffered[] = "hello wayland 0";
 
 // "password VALUE" into `out`; its length, or 0 when it does not fit.
 inline std::size_t PasswordMessage(std::string_view storedUtf8, char* out, std::size_t size) {

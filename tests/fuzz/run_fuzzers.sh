@@ -10,7 +10,7 @@ seconds="${1:-600}"
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$root/build-fuzz"
 runs="$build/fuzz-runs"
-targets=(fuzz_profile_file fuzz_crypt_string fuzz_stored_password fuzz_numbers)
+targets=(fuzz_profile_file fuzz_crypt_string fuzz_stored_password fuzz_numbers fuzz_screen_message)
 
 # The "fuzz" preset of CMakePresets.json: clang, into build-fuzz/.
 (cd "$root" && cmake --preset fuzz >/dev/null && cmake --build --preset fuzz)

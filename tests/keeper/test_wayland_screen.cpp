@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "keeper/wayland/OutputBook.h"
@@ -155,4 +156,195 @@ TEST(Painter, TextFollowsTheOutputsScale) {
     ASSERT_GT(widthA, 0);
     EXPECT_NEAR(double(widthB) / widthA, 2.0, 0.15);
     EXPECT_EQ(b.at(2047, 1535), kTeal);
+}
+
+// Items held to an edge stretch along it: their distance from that edge and
+// their thickness follow the design's scale, their length the output's.
+TEST(Placement, ItemsHeldToAnEdgeStretchAlongIt) {
+    using Edge = ScreenItem::Edge;
+    struct Case {
+        int width, height, scale;
+        Edge edge;
+        Box design, expected;
+    } cases[] = {
+        {1024, 768, 1, Edge::None, {100, 200, 50, 20}, {207, 279, 50, 20}},
+        {1024, 768, 1, Edge::Top, {0, 10, 809, 30}, {0, 10, 1024, 30}},
+        {1024, 768, 1, Edge::Bottom, {0, 579, 809, 30}, {0, 738, 1024, 30}},
+        {1024, 768, 1, Edge::Bottom, {0, 500, 809, 30}, {0, 659, 1024, 30}},
+        {1024, 768, 1, Edge::Left, {10, 50, 100, 509}, {10, 50, 100, 668}},
+        {1024, 768, 1, Edge::Right, {699, 50, 100, 509}, {914, 50, 100, 668}},
+        // Shrunk to 360/609 and at scale 2.
+        {640, 360, 2, Edge::Top, {0, 10, 809, 30}, {0, 12, 1280, 36}},
+        {640, 360, 2, Edge::Bottom, {0, 579, 809, 30}, {0, 684, 1280, 36}},
+        {640, 360, 2, Edge::Left, {10, 50, 100, 509}, {12, 60, 118, 600}},
+        {640, 360, 2, Edge::Right, {699, 50, 100, 509}, {1150, 60, 118, 600}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << "@" << c.scale << " edge " << int(c.edge));
+        ScreenItem item;
+        item.edge = c.edge;
+        item.box = c.design;
+        EXPECT_EQ(Placement(c.width, c.height, c.scale).place(item), c.expected);
+    }
+}
+
+// A click's buffer pixel goes back to the design point drawn there; outside
+// the design there is none.
+TEST(Placement, ABufferPixelGoesBackToItsDesignPoint) {
+    struct Case {
+        int width, height, scale;
+        int tolerance;  // design pixels: a shrunk design has fewer pixels than points
+    } cases[] = {{1024, 768, 1, 0}, {809, 609, 1, 0}, {1024, 768, 2, 0}, {640, 360, 2, 2}, {500, 400, 1, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << "@" << c.scale);
+        const Placement p(c.width, c.height, c.scale);
+        for (int x = 0; x < kDesignWidth; x += 37)
+            for (int y = 0; y < kDesignHeight; y += 29) {
+                const Box at = p.place(Box{x, y, 1, 1});
+                int dx = -1, dy = -1;
+                ASSERT_TRUE(p.designPoint(at.left, at.top, &dx, &dy)) << x << "," << y;
+                EXPECT_LE(std::abs(dx - x), c.tolerance) << x << "," << y;
+                EXPECT_LE(std::abs(dy - y), c.tolerance) << x << "," << y;
+            }
+        const Box whole = p.place(Box{0, 0, kDesignWidth, kDesignHeight});
+        int dx = 0, dy = 0;
+        EXPECT_TRUE(p.designPoint(whole.left, whole.top, &dx, &dy));
+        EXPECT_EQ(dx, 0);
+        EXPECT_EQ(dy, 0);
+        EXPECT_TRUE(p.designPoint(whole.left + whole.width - 1, whole.top + whole.height - 1, &dx, &dy));
+        EXPECT_GE(dx, kDesignWidth - 1 - c.tolerance);
+        EXPECT_LT(dx, kDesignWidth);
+        EXPECT_LT(dy, kDesignHeight);
+        // Just outside the design, and outside the buffer.
+        for (const auto& [bx, by] : std::vector<std::pair<int, int>>{{whole.left - 1, whole.top},
+                                                                     {whole.left, whole.top - 1},
+                                                                     {whole.left + whole.width, whole.top},
+                                                                     {whole.left, whole.top + whole.height},
+                                                                     {-1, -1},
+                                                                     {p.bufferWidth(), 0}}) {
+            SCOPED_TRACE(testing::Message() << bx << "," << by);
+            // A design that fills the output along one side has no outside there.
+            const bool insideBuffer = bx >= 0 && by >= 0 && bx < p.bufferWidth() && by < p.bufferHeight();
+            if (!insideBuffer || bx < whole.left || by < whole.top || bx >= whole.left + whole.width ||
+                by >= whole.top + whole.height) {
+                EXPECT_FALSE(p.designPoint(bx, by, &dx, &dy));
+            }
+        }
+    }
+    int dx = 0, dy = 0;
+    EXPECT_FALSE(Placement(0, 0, 1).designPoint(0, 0, &dx, &dy)) << "an output of no size";
+}
+
+namespace {
+
+// The columns and rows in `box` where the text's darkest pixels are.
+struct Ink {
+    int left = -1, right = -1, top = -1, bottom = -1;
+    std::uint32_t darkest = 0xFFFFFF;
+};
+Ink InkIn(const Image& image, const Box& box) {
+    Ink ink;
+    for (int y = box.top + 2; y < box.top + box.height - 2; ++y)
+        for (int x = box.left + 2; x < box.left + box.width - 2; ++x) {
+            const std::uint32_t c = image.at(x, y);
+            if (c == kWhite) continue;
+            if (ink.left < 0 || x < ink.left) ink.left = x;
+            if (x > ink.right) ink.right = x;
+            if (ink.top < 0) ink.top = y;
+            ink.bottom = y;
+            if ((c & 0xFF) < (ink.darkest & 0xFF)) ink.darkest = c;
+        }
+    return ink;
+}
+
+}  // namespace
+
+// A field's text at the left, in the middle or at the right of its box;
+// black while enabled, grey when disabled; a long text wraps within the box.
+TEST(Painter, AFieldsTextIsAlignedGreyedAndWrappedAsTheModelSays) {
+    const Placement p(1024, 768, 1);
+    ScreenItem field;
+    field.kind = ScreenItem::Kind::Field;
+    field.box = {100, 100, 400, 120};
+    field.text = "Wayland";
+    field.foreground = {0, 0, 0};
+    field.points = 12;
+    const Box box = p.place(field.box);
+    const auto draw = [&](const ScreenItem& item) {
+        ScreenModel model;
+        model.items = {item};
+        Image image(p);
+        Paint(image.data(), image.width * 4, model, p);
+        return InkIn(image, box);
+    };
+    struct Case {
+        ScreenItem::Align align;
+        bool enabled;
+    } cases[] = {{ScreenItem::Align::Left, true},
+                 {ScreenItem::Align::Centre, true},
+                 {ScreenItem::Align::Right, true},
+                 {ScreenItem::Align::Left, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.align) << (c.enabled ? " enabled" : " disabled"));
+        ScreenItem item = field;
+        item.align = c.align;
+        item.enabled = c.enabled;
+        const Ink ink = draw(item);
+        ASSERT_GE(ink.left, 0) << "no text drawn";
+        const int middle = (ink.left + ink.right) / 2, boxMiddle = box.left + box.width / 2;
+        switch (c.align) {
+            case ScreenItem::Align::Left: EXPECT_LT(ink.left - box.left, 12); break;
+            case ScreenItem::Align::Centre: EXPECT_NEAR(middle, boxMiddle, 3); break;
+            case ScreenItem::Align::Right: EXPECT_LT(box.left + box.width - 1 - ink.right, 12); break;
+        }
+        EXPECT_EQ(ink.darkest, c.enabled ? 0x000000u : 0x808080u);
+    }
+    // A button's text is in the middle whatever the alignment says.
+    ScreenItem button = field;
+    button.kind = ScreenItem::Kind::Button;
+    button.align = ScreenItem::Align::Right;
+    {
+        ScreenModel model;
+        model.items = {button};
+        Image image(p);
+        Paint(image.data(), image.width * 4, model, p);
+        int left = -1, right = -1;
+        for (int x = box.left + 2; x < box.left + box.width - 2; ++x)
+            if (image.at(x, box.top + box.height / 2) != 0xC0C0C0 ||
+                image.at(x, box.top + box.height / 2 - 3) != 0xC0C0C0) {
+                if (left < 0) left = x;
+                right = x;
+            }
+        ASSERT_GE(left, 0);
+        EXPECT_NEAR((left + right) / 2, box.left + box.width / 2, 6);
+    }
+    // A filled text fills its whole box; with no words it is a plain rectangle.
+    for (const char* text : {"", "OK"}) {
+        SCOPED_TRACE(text);
+        ScreenItem face;
+        face.box = {100, 100, 400, 120};
+        face.background = {0xEF, 0xEF, 0xEF};
+        face.filled = true;
+        face.text = text;
+        ScreenModel model;
+        model.background = {0x00, 0x80, 0x80};
+        model.items = {face};
+        Image image(p);
+        Paint(image.data(), image.width * 4, model, p);
+        for (const auto& [x, y] : std::vector<std::pair<int, int>>{{box.left, box.top},
+                                                                   {box.left + box.width - 1, box.top + box.height - 1},
+                                                                   {box.left + 5, box.top + 60}})
+            EXPECT_EQ(image.at(x, y), 0xEFEFEFu) << x << "," << y;
+        EXPECT_EQ(image.at(box.left - 1, box.top), kTeal);
+        EXPECT_EQ(image.at(box.left + box.width, box.top + box.height), kTeal);
+    }
+    // Wrapped: the lines stay within the box, and there are several.
+    ScreenItem wrapped = field;
+    wrapped.text = "a rather long line of words that cannot fit on one line of this box";
+    const Ink one = draw(field);
+    wrapped.wrap = true;
+    const Ink many = draw(wrapped);
+    ASSERT_GE(many.left, 0);
+    EXPECT_LE(many.right, box.left + box.width - 1);
+    EXPECT_GT(many.bottom - many.top, 2 * (one.bottom - one.top)) << "more than two lines' height";
 }

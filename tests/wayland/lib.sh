@@ -151,6 +151,31 @@ start_compositor() {
   export SWAYSOCK
   wait_for 10 eval '[[ $(outputs | wc -l) -eq 2 ]]' || { echo "not ok - sway made no two outputs"; exit 1; }
 }
+# Debian's own sway (1.7: no session lock protocol), headless with one
+# output, for a lock client's refusal; false when it is not installed. Sets
+# sway_pid and WAYLAND_DISPLAY; stop_compositor ends it.
+start_system_compositor() {
+  [[ -x /usr/bin/sway ]] || return 1
+  write_compositor_config
+  # This one refuses to run as root: it runs as the lock user.
+  chmod 644 "$work/sway.conf"
+  "${as_lock_user[@]}" env HOME="$HOME" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" WLR_BACKENDS=headless WLR_RENDERER=pixman \
+    WLR_LIBINPUT_NO_DEVICES=1 WLR_HEADLESS_OUTPUTS=1 /usr/bin/sway -c "$work/sway.conf" >"$work/system-sway.log" 2>&1 &
+  sway_pid=$!
+  pids+=($sway_pid)
+  local socket
+  wait_for 20 eval 'socket=$(find "$XDG_RUNTIME_DIR" -maxdepth 1 -type s -name "wayland-*" | head -1) && [[ -n $socket ]]' ||
+    { echo "not ok - Debian's sway did not start"; tail -n 20 "$work/system-sway.log" | sed 's/^/  /'; exit 1; }
+  export WAYLAND_DISPLAY=${socket##*/}
+  return 0
+}
+# Ends the compositor started last and clears its sockets for the next.
+stop_compositor() {
+  kill "$sway_pid" 2>/dev/null
+  wait "$sway_pid" 2>/dev/null
+  rm -f "$XDG_RUNTIME_DIR"/wayland-* "$XDG_RUNTIME_DIR"/sway-ipc.*
+  unset WAYLAND_DISPLAY SWAYSOCK
+}
 offers_session_lock() { wayland-info 2>/dev/null | grep -q ext_session_lock_manager_v1; }
 swaymsg() { LD_LIBRARY_PATH="$sway_lib" "$swaymsg_bin" "$@"; }
 # The active outputs' names, one a line.
@@ -190,6 +215,19 @@ every_output_shows() {
   local output
   for output in $(outputs); do
     output_shows "$output" "$1" || return 1
+  done
+}
+# The colour most of OUTPUT shows (#rrggbb): a lock screen's background,
+# with its line of text or its controls over it.
+main_colour() {
+  shot "$1-main" "$1" || return 1
+  convert "$shots/$1-main.png" -alpha off -depth 8 -format %c histogram:info:- 2>/dev/null |
+    sort -rn | head -1 | sed -n 's/.*\(#[0-9A-Fa-f]\{6\}\).*/\1/p' | tr 'A-F' 'a-f'
+}
+every_output_mostly() {
+  local output
+  for output in $(outputs); do
+    [[ $(main_colour "$output") == "$1" ]] || return 1
   done
 }
 # The single colour that covers OUTPUT, or nothing when it shows more than one.

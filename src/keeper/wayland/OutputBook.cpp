@@ -16,6 +16,11 @@ std::vector<std::uint32_t> OutputBook::lock() {
     return names;
 }
 
+void OutputBook::unlock() {
+    locking_ = false;
+    for (auto& [name, output] : outputs_) output.width = output.height = 0;
+}
+
 bool OutputBook::setScale(std::uint32_t name, std::int32_t scale) {
     const auto it = outputs_.find(name);
     if (it == outputs_.end()) return false;

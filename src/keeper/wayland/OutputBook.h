@@ -29,6 +29,9 @@ public:
     // The lock is asked for: the outputs that need a lock surface now.
     std::vector<std::uint32_t> lock();
     bool locking() const { return locking_; }
+    // The lock is over: its surfaces are gone, and a next lock's are
+    // configured afresh.
+    void unlock();
     // The output's scale. True when its surface must be drawn again.
     bool setScale(std::uint32_t name, std::int32_t scale);
     // Its lock surface's size. True when it can be drawn.

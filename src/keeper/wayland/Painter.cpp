@@ -23,8 +23,13 @@ void Frame(cairo_t* cr, const Box& b, int w, Colour light, Colour dark) {
     Fill(cr, Box{b.left + b.width - w, b.top, w, b.height}, dark);
 }
 
-// The item's text inside `box`: centred, or at the left after `inset`.
-void Text(cairo_t* cr, const ScreenItem& item, const Box& box, const Placement& placement, bool centred, int inset) {
+// Grey text, as a disabled control's.
+constexpr Colour kDisabledText{0x80, 0x80, 0x80};
+
+// The item's text inside `box`, `inset` in from its sides: at the left, in
+// the middle or at the right as the item says (a button's in the middle),
+// wrapped at the box's width where the item wraps, centred up and down.
+void Text(cairo_t* cr, const ScreenItem& item, const Box& box, const Placement& placement, int inset) {
     if (item.text.empty()) return;
     PangoLayout* layout = pango_cairo_create_layout(cr);
     // Points at 96 pixels an inch, as the program's windows have them.
@@ -36,14 +41,32 @@ void Text(cairo_t* cr, const ScreenItem& item, const Box& box, const Placement& 
     pango_layout_set_font_description(layout, font);
     pango_font_description_free(font);
     pango_layout_set_text(layout, item.text.data(), int(item.text.size()));
+    const ScreenItem::Align align = item.kind == ScreenItem::Kind::Button ? ScreenItem::Align::Centre : item.align;
+    const int room = box.width - 2 * inset;
+    if (item.wrap && room > 0) {
+        pango_layout_set_width(layout, room * PANGO_SCALE);
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_alignment(layout, align == ScreenItem::Align::Centre  ? PANGO_ALIGN_CENTER
+                                           : align == ScreenItem::Align::Right ? PANGO_ALIGN_RIGHT
+                                                                               : PANGO_ALIGN_LEFT);
+    }
     int width = 0, height = 0;
     pango_layout_get_pixel_size(layout, &width, &height);
-    const int x = centred ? box.left + (box.width - width) / 2 : box.left + inset;
+    int x = box.left + inset;
+    if (item.wrap && room > 0) width = room;
+    else if (align == ScreenItem::Align::Centre) x = box.left + (box.width - width) / 2;
+    else if (align == ScreenItem::Align::Right) x = box.left + box.width - inset - width;
     const int y = box.top + (box.height - height) / 2;
-    if (item.kind == ScreenItem::Kind::Text && item.filled) Fill(cr, Box{x, y, width, height}, item.background);
-    SetColour(cr, item.foreground);
+    // The words stay within their box.
+    cairo_save(cr);
+    if (item.kind != ScreenItem::Kind::Text) {
+        cairo_rectangle(cr, box.left, box.top, box.width, box.height);
+        cairo_clip(cr);
+    }
+    SetColour(cr, item.enabled ? item.foreground : kDisabledText);
     cairo_move_to(cr, x, y);
     pango_cairo_show_layout(cr, layout);
+    cairo_restore(cr);
     g_object_unref(layout);
 }
 
@@ -56,18 +79,22 @@ void Paint(std::uint8_t* pixels, int stride, const ScreenModel& model, const Pla
     Fill(cr, Box{0, 0, placement.bufferWidth(), placement.bufferHeight()}, model.background);
     const int line = placement.outputScale();
     for (const ScreenItem& item : model.items) {
-        const Box box = placement.place(item.box);
+        const Box box = placement.place(item);
         switch (item.kind) {
-            case ScreenItem::Kind::Text: Text(cr, item, box, placement, true, 0); break;
+            case ScreenItem::Kind::Text:
+                // Its whole box, as a control that fills its background.
+                if (item.filled) Fill(cr, box, item.background);
+                Text(cr, item, box, placement, 0);
+                break;
             case ScreenItem::Kind::Field:
                 Fill(cr, box, Colour{0xFF, 0xFF, 0xFF});
                 Frame(cr, box, line, Colour{0x80, 0x80, 0x80}, Colour{0xE0, 0xE0, 0xE0});
-                Text(cr, item, box, placement, false, 4 * line);
+                Text(cr, item, box, placement, 4 * line);
                 break;
             case ScreenItem::Kind::Button:
                 Fill(cr, box, Colour{0xC0, 0xC0, 0xC0});
                 Frame(cr, box, line, Colour{0xFF, 0xFF, 0xFF}, Colour{0x40, 0x40, 0x40});
-                Text(cr, item, box, placement, true, 0);
+                Text(cr, item, box, placement, 0);
                 break;
         }
     }

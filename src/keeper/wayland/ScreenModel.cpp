@@ -10,9 +10,11 @@ ScreenModel KeeperScreen(Shade shade) {
     ScreenModel model;
     model.background = shades[int(shade)];
     ScreenItem message;
-    message.box = Box{0, (kDesignHeight - 24) / 2, kDesignWidth, 24};
+    // Its band about as wide as its words.
+    message.box = Box{(kDesignWidth - 440) / 2, (kDesignHeight - 24) / 2, 440, 24};
     message.text = "KTVR: the system is locked. Type your password and press Enter.";
     message.filled = true;
+    message.align = ScreenItem::Align::Centre;
     model.items.push_back(message);
     return model;
 }
@@ -36,6 +38,46 @@ Box Placement::place(const Box& d) const {
     const int right = scaled(d.left + d.width), bottom = scaled(d.top + d.height);
     const int s = outputScale_;
     return Box{(originX_ + left) * s, (originY_ + top) * s, (right - left) * s, (bottom - top) * s};
+}
+
+Box Placement::place(const ScreenItem& item) const {
+    const Box& d = item.box;
+    const int s = outputScale_;
+    switch (item.edge) {
+        case ScreenItem::Edge::None: break;
+        case ScreenItem::Edge::Top: {
+            const int top = scaled(d.top), bottom = scaled(d.top + d.height);
+            return Box{0, top * s, width_ * s, (bottom - top) * s};
+        }
+        case ScreenItem::Edge::Bottom: {
+            // Its distance from the bottom is the design's.
+            const int fromBottom = scaled(kDesignHeight - d.top - d.height), height = scaled(d.height);
+            return Box{0, (height_ - fromBottom - height) * s, width_ * s, height * s};
+        }
+        case ScreenItem::Edge::Left:
+        case ScreenItem::Edge::Right: {
+            const int top = scaled(d.top), bottom = height_ - scaled(kDesignHeight - d.top - d.height);
+            const int width = scaled(d.width);
+            const int left = item.edge == ScreenItem::Edge::Left
+                                 ? scaled(d.left)
+                                 : width_ - scaled(kDesignWidth - d.left - d.width) - width;
+            return Box{left * s, top * s, width * s, std::max(bottom - top, 0) * s};
+        }
+    }
+    return place(d);
+}
+
+bool Placement::designPoint(int bufferX, int bufferY, int* x, int* y) const {
+    const int s = outputScale_;
+    if (layoutScale_ <= 0 || bufferX < 0 || bufferY < 0 || bufferX >= bufferWidth() || bufferY >= bufferHeight())
+        return false;
+    // The logical pixel, from the design's corner: within the design as it
+    // is drawn, then back to the design's own pixels.
+    const int lx = bufferX / s - originX_, ly = bufferY / s - originY_;
+    if (lx < 0 || ly < 0 || lx >= scaled(kDesignWidth) || ly >= scaled(kDesignHeight)) return false;
+    *x = std::min(int(std::floor(lx / layoutScale_)), kDesignWidth - 1);
+    *y = std::min(int(std::floor(ly / layoutScale_)), kDesignHeight - 1);
+    return true;
 }
 
 }  // namespace keeper::wayland

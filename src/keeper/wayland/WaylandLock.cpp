@@ -7,10 +7,12 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 #include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <linux/input-event-codes.h>
 
 #include "ext-session-lock-v1-client-protocol.h"
 #include "keeper/wayland/Painter.h"
@@ -24,9 +26,15 @@ struct WaylandLock::Link {
     std::uint32_t outputVersion = 0;
     wl_surface* surface = nullptr;
     ext_session_lock_surface_v1* lockSurface = nullptr;
-    ~Link() {
+    // The lock is over: its surface goes with it.
+    void dropSurface() {
         if (lockSurface) ext_session_lock_surface_v1_destroy(lockSurface);
         if (surface) wl_surface_destroy(surface);
+        lockSurface = nullptr;
+        surface = nullptr;
+    }
+    ~Link() {
+        dropSurface();
         if (output) {
             if (outputVersion >= WL_OUTPUT_RELEASE_SINCE_VERSION) wl_output_release(output);
             else wl_output_destroy(output);
@@ -69,8 +77,8 @@ void OnConfigure(void* data, ext_session_lock_surface_v1*, std::uint32_t serial,
 }
 const ext_session_lock_surface_v1_listener kLockSurfaceListener = {OnConfigure};
 
-void OnLocked(void* data, ext_session_lock_v1*) { static_cast<WaylandLock*>(data)->locked(); }
-void OnFinished(void* data, ext_session_lock_v1*) { static_cast<WaylandLock*>(data)->finished(); }
+void OnLocked(void* data, ext_session_lock_v1*) { static_cast<WaylandLock*>(data)->lockedEvent(); }
+void OnFinished(void* data, ext_session_lock_v1*) { static_cast<WaylandLock*>(data)->finishedEvent(); }
 const ext_session_lock_v1_listener kLockListener = {OnLocked, OnFinished};
 
 void OnCapabilities(void* data, wl_seat*, std::uint32_t capabilities) {
@@ -95,6 +103,27 @@ void OnModifiers(void* data, wl_keyboard*, std::uint32_t, std::uint32_t depresse
 void OnRepeatInfo(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
 const wl_keyboard_listener kKeyboardListener = {OnKeymap, OnEnter, OnLeave, OnKey, OnModifiers, OnRepeatInfo};
 
+void OnPointerEnter(void* data, wl_pointer*, std::uint32_t, wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
+    static_cast<WaylandLock*>(data)->pointerEnter(surface, wl_fixed_to_double(x), wl_fixed_to_double(y));
+}
+void OnPointerLeave(void* data, wl_pointer*, std::uint32_t, wl_surface*) {
+    static_cast<WaylandLock*>(data)->pointerLeave();
+}
+void OnPointerMotion(void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
+    static_cast<WaylandLock*>(data)->pointerMotion(wl_fixed_to_double(x), wl_fixed_to_double(y));
+}
+void OnPointerButton(void* data, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t button, std::uint32_t state) {
+    static_cast<WaylandLock*>(data)->pointerButton(button, state);
+}
+void OnPointerAxis(void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {}
+void OnPointerFrame(void*, wl_pointer*) {}
+void OnPointerAxisSource(void*, wl_pointer*, std::uint32_t) {}
+void OnPointerAxisStop(void*, wl_pointer*, std::uint32_t, std::uint32_t) {}
+void OnPointerAxisDiscrete(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
+const wl_pointer_listener kPointerListener = {
+    OnPointerEnter, OnPointerLeave,      OnPointerMotion,   OnPointerButton,       OnPointerAxis,
+    OnPointerFrame, OnPointerAxisSource, OnPointerAxisStop, OnPointerAxisDiscrete, OnPointerAxisDiscrete};
+
 // The compositor holds its own reference to a buffer's memory: once it has
 // let the buffer go, nothing of it is needed.
 void OnBufferRelease(void*, wl_buffer* buffer) { wl_buffer_destroy(buffer); }
@@ -102,10 +131,14 @@ const wl_buffer_listener kBufferListener = {OnBufferRelease};
 
 }  // namespace
 
-WaylandLock::WaylandLock(PasswordEntry& entry) : entry_(entry) {}
+WaylandLock::WaylandLock(PasswordEntry& entry, Listener& listener) : entry_(entry), listener_(listener) {}
 
 WaylandLock::~WaylandLock() {
+    if (reading_) wl_display_cancel_read(display_);
     links_.clear();
+    dropKeymap();
+    if (xkb_) xkb_context_unref(xkb_);
+    if (pointer_) wl_pointer_destroy(pointer_);
     if (keyboard_) wl_keyboard_destroy(keyboard_);
     if (seat_) wl_seat_destroy(seat_);
     if (shm_) wl_shm_destroy(shm_);
@@ -212,7 +245,7 @@ void WaylandLock::draw(Link* link) {
         close(fd);
         return;
     }
-    Paint(static_cast<std::uint8_t*>(pixels), stride, KeeperScreen(shade_), placement);
+    Paint(static_cast<std::uint8_t*>(pixels), stride, model_, placement);
     munmap(pixels, size);
     wl_shm_pool* pool = wl_shm_create_pool(shm_, fd, std::int32_t(size));
     wl_buffer* buffer = wl_shm_pool_create_buffer(pool, 0, width, height, stride, WL_SHM_FORMAT_XRGB8888);
@@ -230,18 +263,25 @@ void WaylandLock::drawAll() {
         if (book_.find(name) && book_.find(name)->configured()) draw(link.get());
 }
 
-void WaylandLock::locked() {
+void WaylandLock::lockedEvent() {
     locked_ = true;
     std::fprintf(stderr, "ktvr-keeper: the session is locked\n");
+    listener_.lockLocked();
 }
 
-void WaylandLock::finished() {
+void WaylandLock::finishedEvent() {
     if (locked_) std::fprintf(stderr, "ktvr-keeper: the compositor ended the lock\n");
     else
         std::fprintf(stderr,
                      "ktvr-keeper: the compositor refused the lock (another lock client may hold it); "
                      "the session is not locked by KTVR\n");
-    exitCode_ = kLockRefused;
+    // Nothing of it is left to end: only this process's record of it goes.
+    if (lock_) ext_session_lock_v1_destroy(lock_);
+    lock_ = nullptr;
+    locked_ = false;
+    for (auto& [name, link] : links_) link->dropSurface();
+    book_.unlock();
+    listener_.lockFinished();
 }
 
 void WaylandLock::seatCapabilities(std::uint32_t capabilities) {
@@ -253,6 +293,15 @@ void WaylandLock::seatCapabilities(std::uint32_t capabilities) {
         wl_keyboard_release(keyboard_);
         keyboard_ = nullptr;
     }
+    const bool hasPointer = capabilities & WL_SEAT_CAPABILITY_POINTER;
+    if (hasPointer && !pointer_) {
+        pointer_ = wl_seat_get_pointer(seat_);
+        wl_pointer_add_listener(pointer_, &kPointerListener, this);
+    } else if (!hasPointer && pointer_) {
+        wl_pointer_release(pointer_);
+        pointer_ = nullptr;
+        pointerSurface_ = nullptr;
+    }
 }
 
 void WaylandLock::keymap(std::uint32_t format, int fd, std::uint32_t size) {
@@ -261,80 +310,130 @@ void WaylandLock::keymap(std::uint32_t format, int fd, std::uint32_t size) {
         if (text != MAP_FAILED) {
             if (!entry_.startWithKeymap(static_cast<const char*>(text), size))
                 std::fprintf(stderr, "ktvr-keeper: the keyboard's layout cannot be read\n");
+            dropKeymap();
+            if (!xkb_) xkb_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+            // The text may end in a NUL, which is no part of it.
+            const char* keymapText = static_cast<const char*>(text);
+            const std::size_t length = strnlen(keymapText, size);
+            if (xkb_)
+                keymap_ = xkb_keymap_new_from_buffer(xkb_, keymapText, length, XKB_KEYMAP_FORMAT_TEXT_V1,
+                                                     XKB_KEYMAP_COMPILE_NO_FLAGS);
+            if (keymap_) state_ = xkb_state_new(keymap_);
             munmap(text, size);
         }
     }
     close(fd);
 }
 
+void WaylandLock::dropKeymap() {
+    if (state_) xkb_state_unref(state_);
+    if (keymap_) xkb_keymap_unref(keymap_);
+    state_ = nullptr;
+    keymap_ = nullptr;
+}
+
 void WaylandLock::key(std::uint32_t key, std::uint32_t state) {
-    if (!locked_ && !lock_) return;
+    if (!lock_) return;
     // An evdev code; XKB's keycodes are 8 above.
-    switch (entry_.key(key + 8, state == WL_KEYBOARD_KEY_STATE_PRESSED)) {
-        case PasswordEntry::Result::None: return;
-        case PasswordEntry::Result::Typed: shade_ = entry_.length() % 2 ? Shade::Typing : Shade::TypingToo; break;
-        case PasswordEntry::Result::Cleared: shade_ = Shade::Calm; break;
-        case PasswordEntry::Result::Wrong: shade_ = Shade::Wrong; break;
-        case PasswordEntry::Result::Right: unlock(); return;
+    const std::uint32_t keycode = key + 8;
+    const bool press = state == WL_KEYBOARD_KEY_STATE_PRESSED;
+    std::uint32_t keysym = 0;
+    std::string text;
+    if (press && state_) {
+        keysym = xkb_state_key_get_one_sym(state_, keycode);
+        char utf8[64];
+        const int n = xkb_state_key_get_utf8(state_, keycode, utf8, sizeof utf8);
+        if (n > 0 && std::size_t(n) < sizeof utf8) text.assign(utf8, std::size_t(n));
     }
-    drawAll();
+    listener_.keyOnLock(keycode, press, keysym, text);
 }
 
 void WaylandLock::modifiers(std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked, std::uint32_t group) {
     entry_.modifiers(depressed, latched, locked, group);
+    if (state_) xkb_state_update_mask(state_, depressed, latched, locked, 0, 0, group);
 }
 
-void WaylandLock::unlock() {
-    std::fprintf(stderr, "ktvr-keeper: password accepted; unlocked\n");
-    ext_session_lock_v1_unlock_and_destroy(lock_);
-    lock_ = nullptr;
-    // The compositor has the unlock before this process ends: an end
-    // without it would leave the session locked.
-    wl_display_roundtrip(display_);
-    exitCode_ = kUnlocked;
+void WaylandLock::pointerEnter(wl_surface* surface, double x, double y) {
+    pointerSurface_ = surface;
+    pointerX_ = x;
+    pointerY_ = y;
 }
 
-int WaylandLock::run() {
-    // Ending the keeper ends nothing it keeps: while locked, the lock stays.
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) sigaddset(&set, s);
-    sigprocmask(SIG_BLOCK, &set, nullptr);
-    const int signals = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
-    ::signal(SIGPIPE, SIG_IGN);
+void WaylandLock::pointerLeave() { pointerSurface_ = nullptr; }
 
+void WaylandLock::pointerMotion(double x, double y) {
+    pointerX_ = x;
+    pointerY_ = y;
+}
+
+void WaylandLock::pointerButton(std::uint32_t button, std::uint32_t state) {
+    if (!lock_ || !pointerSurface_ || button != BTN_LEFT || state != WL_POINTER_BUTTON_STATE_PRESSED) return;
+    for (const auto& [name, link] : links_) {
+        if (link->surface != pointerSurface_) continue;
+        const Placement placement = book_.placement(name);
+        const int scale = placement.outputScale();
+        int x = 0, y = 0;
+        if (placement.designPoint(int(pointerX_ * scale), int(pointerY_ * scale), &x, &y)) listener_.clickOnLock(x, y);
+        return;
+    }
+}
+
+void WaylandLock::show(const ScreenModel& model) {
+    if (model == model_) return;
+    model_ = model;
+    drawAll();
+}
+
+void WaylandLock::lock() {
+    if (lock_ || !manager_) return;
     lock_ = ext_session_lock_manager_v1_lock(manager_);
     ext_session_lock_v1_add_listener(lock_, &kLockListener, this);
     for (const std::uint32_t name : book_.lock()) addSurface(links_[name].get());
+    wl_display_flush(display_);
+}
 
-    while (exitCode_ < 0) {
-        while (wl_display_prepare_read(display_) != 0) wl_display_dispatch_pending(display_);
-        if (wl_display_flush(display_) < 0 && errno != EAGAIN) {
-            wl_display_cancel_read(display_);
-            break;
-        }
-        pollfd fds[2] = {{wl_display_get_fd(display_), POLLIN, 0}, {signals, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR) {
-            wl_display_cancel_read(display_);
-            break;
-        }
-        if (fds[0].revents & POLLIN) {
-            if (wl_display_read_events(display_) < 0) break;
-        } else {
-            wl_display_cancel_read(display_);
-            if (fds[0].revents & (POLLERR | POLLHUP)) break;
-        }
-        if (wl_display_dispatch_pending(display_) < 0) break;
-        signalfd_siginfo info;
-        while (signals >= 0 && ::read(signals, &info, sizeof info) == sizeof info)
-            std::fprintf(stderr, "ktvr-keeper: signal %u while locked; the lock stays\n", info.ssi_signo);
+void WaylandLock::unlock() {
+    if (!lock_) return;
+    if (locked_) {
+        ext_session_lock_v1_unlock_and_destroy(lock_);
+    } else {
+        // Not locked yet: the lock asked for is taken back.
+        ext_session_lock_v1_destroy(lock_);
     }
-    if (signals >= 0) ::close(signals);
-    if (exitCode_ < 0) {
-        std::fprintf(stderr, "ktvr-keeper: the Wayland display closed\n");
-        return kFailed;
+    lock_ = nullptr;
+    locked_ = false;
+    for (auto& [name, link] : links_) link->dropSurface();
+    book_.unlock();
+    // The compositor has the unlock before anything else happens: an end
+    // without it would leave the session locked.
+    wl_display_roundtrip(display_);
+}
+
+int WaylandLock::fd() const { return display_ ? wl_display_get_fd(display_) : -1; }
+
+bool WaylandLock::beforePoll() {
+    if (!display_) return false;
+    while (wl_display_prepare_read(display_) != 0)
+        if (wl_display_dispatch_pending(display_) < 0) return false;
+    reading_ = true;
+    if (wl_display_flush(display_) < 0 && errno != EAGAIN) {
+        wl_display_cancel_read(display_);
+        reading_ = false;
+        return false;
     }
-    return exitCode_;
+    return true;
+}
+
+bool WaylandLock::afterPoll(short revents) {
+    if (!reading_) return display_ != nullptr;
+    reading_ = false;
+    if (revents & POLLIN) {
+        if (wl_display_read_events(display_) < 0) return false;
+    } else {
+        wl_display_cancel_read(display_);
+        if (revents & (POLLERR | POLLHUP | POLLNVAL)) return false;
+    }
+    return wl_display_dispatch_pending(display_) >= 0;
 }
 
 }  // namespace keeper::wayland

@@ -1,0 +1,417 @@
+#include "keeper/wayland/ProgramKeeper.h"
+
+#include <poll.h>
+#include <sodium.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "core/Wipe.h"
+#include "keeper/ProgramStart.h"
+#include "lockengine/KeeperProtocol.h"
+
+namespace keeper::wayland {
+namespace {
+
+// A program started into its lock screen must take the lock back within this.
+constexpr auto kTakeOverTime = std::chrono::seconds(10);
+// A program asked after a key ("ping") answers within this, or is taken as stopped.
+constexpr auto kPongTime = std::chrono::seconds(3);
+
+bool Readable(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+}
+
+int MsUntil(std::chrono::steady_clock::time_point t) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(t - std::chrono::steady_clock::now());
+    return left.count() < 0 ? 0 : int(left.count()) + 1;
+}
+
+int Sooner(int a, int b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); }
+
+}  // namespace
+
+ProgramKeeper::ProgramKeeper(int socket, const char* program, const char* settings)
+    : socket_(socket), program_(program), settings_(settings), entry_(kept_), lock_(entry_, *this) {}
+
+ProgramKeeper::~ProgramKeeper() {
+    if (carried_) sodium_free(carried_);  // wipes it too
+}
+
+void ProgramKeeper::carry(std::uint32_t keycode, bool press) {
+    if (!carried_ && sodium_init() >= 0) {
+        carried_ = static_cast<std::uint32_t*>(sodium_malloc(2 * kCarriedKeys * sizeof *carried_));
+        if (carried_) core::Wipe(carried_, 2 * kCarriedKeys * sizeof *carried_);
+    }
+    if (!carried_ || carriedCount_ == kCarriedKeys) return;
+    carried_[2 * carriedCount_] = keycode;
+    carried_[2 * carriedCount_ + 1] = press;
+    ++carriedCount_;
+}
+
+void ProgramKeeper::forgetCarried() {
+    if (carried_) core::Wipe(carried_, 2 * kCarriedKeys * sizeof *carried_);
+    carriedCount_ = 0;
+}
+
+void ProgramKeeper::send(std::string_view text) {
+    if (socket_ >= 0) ::send(socket_, text.data(), text.size(), MSG_NOSIGNAL);
+}
+
+void ProgramKeeper::closeSocket() {
+    if (socket_ >= 0) ::close(socket_);
+    socket_ = -1;
+    pinged_ = false;
+    lockPending_ = false;
+}
+
+int ProgramKeeper::timeoutMs() const {
+    int ms = -1;
+    if (pinged_) ms = Sooner(ms, MsUntil(pongBy_));
+    if (child_ > 0 && returns_.returning()) ms = Sooner(ms, MsUntil(takeOverBy_));
+    if (ownEntryAlone_) ms = Sooner(ms, sessionUnlock_.timeoutMs());
+    return ms;
+}
+
+int ProgramKeeper::run() {
+    // Out of the program's process group and terminal: a Ctrl+C or a hang-up
+    // meant for the program is not one for the keeper.
+    ::setsid();
+    ::signal(SIGPIPE, SIG_IGN);
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : {SIGCHLD, SIGTERM, SIGINT, SIGHUP, SIGQUIT}) sigaddset(&set, s);
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+    signals_ = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+    ucred peer{};
+    socklen_t peerSize = sizeof peer;
+    if (::getsockopt(socket_, SOL_SOCKET, SO_PEERCRED, &peer, &peerSize) == 0 && peer.pid > 0) programPid_ = peer.pid;
+
+    // The hello comes whatever the display said: a lock asked for later is
+    // refused with the reason.
+    connected_ = lock_.connect();
+    const bool display = connected_ != kFailed;
+    send(connected_ == 0 ? kWaylandHelloOffered : kWaylandHelloNotOffered);
+
+    while (!over_) {
+        if (display && !lock_.beforePoll()) break;
+        pollfd fds[4] = {{socket_, POLLIN, 0},
+                         {display ? lock_.fd() : -1, POLLIN, 0},
+                         {signals_, POLLIN, 0},
+                         {ownEntryAlone_ ? sessionUnlock_.fd() : -1, sessionUnlock_.events(), 0}};
+        const int ready = ::poll(fds, 4, timeoutMs());
+        if (ready < 0 && errno != EINTR) {
+            if (display) lock_.afterPoll(0);
+            return kFailed;
+        }
+        if (display && !lock_.afterPoll(ready < 0 ? 0 : fds[1].revents)) break;
+        if (fds[2].revents) onSignals();
+        if (fds[0].revents & POLLIN) {
+            do onMessage();
+            while (socket_ >= 0 && Readable(socket_) && !over_);
+        } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            onProgramGone();
+        }
+        if (over_) break;
+        if (pinged_ && Clock::now() >= pongBy_) onProgramStopped();
+        if (child_ > 0 && returns_.returning() && Clock::now() >= takeOverBy_) {
+            std::fprintf(stderr, "ktvr-keeper: the program did not take the lock back; ending it\n");
+            giveUp();
+        }
+        if (ownEntryAlone_ && sessionUnlock_.process()) unlockFully("the session was unlocked");
+        if (mode_ == Mode::Idle && socket_ < 0) return 0;
+    }
+    if (!over_) {
+        // The display is gone, and with it everything there was to keep.
+        std::fprintf(stderr, "ktvr-keeper: the Wayland display closed\n");
+        if (mode_ != Mode::Idle) ClearLockedHint();
+        return kFailed;
+    }
+    return exitCode_;
+}
+
+void ProgramKeeper::onMessage() {
+    static char buffer[kMaxScreenMessage + 1];
+    const ssize_t n = ::recv(socket_, buffer, sizeof buffer, MSG_TRUNC);
+    if (n <= 0) {
+        if (n == 0 || (errno != EINTR && errno != EAGAIN)) onProgramGone();
+        return;
+    }
+    if (std::size_t(n) > kMaxScreenMessage) std::fprintf(stderr, "ktvr-keeper: a message too long is ignored\n");
+    else handle(std::string_view(buffer, std::size_t(n)));
+    // It may have held the stored password.
+    core::Wipe(buffer, std::min(sizeof buffer, std::size_t(n)));
+}
+
+void ProgramKeeper::handle(std::string_view message) {
+    std::string_view stored;
+    ScreenModel screen;
+    if (message == "pong") {
+        pinged_ = false;
+        forgetCarried();
+    } else if (PasswordInMessage(message, &stored)) {
+        // The program's password for the lock it takes. Once the keeper has
+        // taken a lock over, the one it kept stands until the lock ends.
+        if (!mustStay_ && !kept_.keep(stored))
+            std::fprintf(stderr, "ktvr-keeper: the program's stored password cannot be kept\n");
+    } else if (message == "hold") {
+        if (mode_ != Mode::Idle) return;
+        if (connected_ != 0) {
+            std::fprintf(stderr, "ktvr-keeper: the session cannot be locked here\n");
+            return;
+        }
+        showOwn(Shade::Calm);
+        lock_.lock();
+        mode_ = Mode::Hold;
+    } else if (message.substr(0, 7) == "screen ") {
+        if (!ScreenFromMessage(message, &screen)) {
+            std::fprintf(stderr, "ktvr-keeper: a malformed screen is ignored\n");
+            return;
+        }
+        programScreen_ = std::move(screen);
+        if (mode_ == Mode::Program) lock_.show(programScreen_);
+    } else if (message == "lock") {
+        onLockAsked();
+    } else if (message == "unlock") {
+        onUnlockAsked();
+    } else if (message == "refused") {
+        // A program started again into a lock it cannot hold: starting
+        // another would fare no better.
+        if (mustStay_ && mode_ != Mode::Program) {
+            std::fprintf(stderr, "ktvr-keeper: the program cannot lock\n");
+            giveUp();
+        }
+    }
+}
+
+void ProgramKeeper::onLockAsked() {
+    if (connected_ != 0) {
+        char refused[32];
+        std::snprintf(refused, sizeof refused, "refused %d",
+                      connected_ == kNoLockProtocol ? kRefusedNoSessionLock : kRefusedNoDisplay);
+        send(refused);
+        return;
+    }
+    if (returns_.returning()) {
+        returns_.takenBack();
+        std::fprintf(stderr, "ktvr-keeper: the program has taken the lock back\n");
+    }
+    mode_ = Mode::Program;
+    entry_.clear();
+    lock_.show(programScreen_);
+    if (lock_.locked()) {
+        send("locked");
+        return;
+    }
+    lockPending_ = true;
+    lock_.lock();
+}
+
+void ProgramKeeper::onUnlockAsked() {
+    if (mustStay_ && mode_ != Mode::Program) {
+        std::fprintf(stderr, "ktvr-keeper: an unlock from a program that does not hold the lock is refused\n");
+        return;
+    }
+    lock_.unlock();
+    mode_ = Mode::Idle;
+    mustStay_ = false;
+    lockPending_ = false;
+    pinged_ = false;
+    forgetCarried();
+    kept_.wipe();
+    entry_.clear();
+    returns_.unlocked();
+    send("unlocked");
+}
+
+void ProgramKeeper::lockLocked() {
+    if (!lockPending_) return;
+    lockPending_ = false;
+    send("locked");
+}
+
+void ProgramKeeper::lockFinished() {
+    if (lockPending_ || mode_ != Mode::Idle) {
+        char refused[32];
+        std::snprintf(refused, sizeof refused, "refused %d", kRefusedByCompositor);
+        send(refused);
+    }
+    lockPending_ = false;
+    pinged_ = false;
+    mode_ = Mode::Idle;
+    mustStay_ = false;
+    kept_.wipe();
+    entry_.clear();
+    returns_.unlocked();
+    // With no program left, there is nothing more to keep.
+    if (socket_ < 0) {
+        if (child_ > 0) ::kill(child_, SIGKILL);
+        over_ = true;
+        exitCode_ = kLockRefused;
+    }
+}
+
+void ProgramKeeper::ping() {
+    if (pinged_ || socket_ < 0) return;
+    pinged_ = true;
+    pongBy_ = Clock::now() + kPongTime;
+    send("ping");
+}
+
+void ProgramKeeper::keyOnLock(std::uint32_t keycode, bool press, std::uint32_t keysym, const std::string& text) {
+    switch (mode_) {
+        case Mode::Idle: return;
+        case Mode::Hold:
+            // Keys go nowhere, but the program is asked whether it still answers.
+            if (press) ping();
+            if (pinged_) carry(keycode, press);
+            return;
+        case Mode::Program: {
+            if (press) {
+                std::string message = "key " + std::to_string(keysym) + " " + text;
+                send(message);
+                core::Wipe(message.data(), message.size());
+                ping();
+            }
+            if (pinged_) carry(keycode, press);
+            return;
+        }
+        case Mode::Own: break;
+    }
+    switch (entry_.key(keycode, press)) {
+        case PasswordEntry::Result::None: break;
+        case PasswordEntry::Result::Typed: showOwn(entry_.length() % 2 ? Shade::Typing : Shade::TypingToo); break;
+        case PasswordEntry::Result::Cleared: showOwn(Shade::Calm); break;
+        case PasswordEntry::Result::Wrong: showOwn(Shade::Wrong); break;
+        case PasswordEntry::Result::Right: unlockFully("password accepted"); break;
+    }
+}
+
+void ProgramKeeper::clickOnLock(int x, int y) {
+    if (mode_ != Mode::Program) return;
+    char message[48];
+    std::snprintf(message, sizeof message, "click %d %d", x, y);
+    send(message);
+}
+
+void ProgramKeeper::showOwn(Shade shade) { lock_.show(KeeperScreen(shade)); }
+
+void ProgramKeeper::onProgramGone() {
+    closeSocket();
+    forgetCarried();
+    if (mode_ == Mode::Idle) {
+        // The program ended unlocked: so does the keeper.
+        over_ = true;
+        exitCode_ = 0;
+        return;
+    }
+    // The lock stays, and the keeper's own entry takes the keys at once.
+    mode_ = Mode::Own;
+    mustStay_ = true;
+    entry_.clear();
+    showOwn(Shade::Calm);
+    std::fprintf(stderr, "ktvr-keeper: the program ended while locked; the lock stays\n");
+    // A program that ended before it said its password (at a locked start):
+    // the file is read once, now, and what it gives stands for the lock.
+    if (!kept_.held() && !kept_.keepFromFile(settings_)) {
+        std::fprintf(stderr, "ktvr-keeper: no stored password is known for this lock\n");
+        giveUp();
+        return;
+    }
+    if (returns_.ended(Clock::now()) == ReturnPolicy::Next::StartAgain) startProgram();
+    else giveUp();
+}
+
+void ProgramKeeper::onProgramStopped() {
+    std::fprintf(stderr, "ktvr-keeper: the program does not answer; the keeper takes the lock over\n");
+    if (programPid_ > 0) ::kill(programPid_, SIGKILL);
+    closeSocket();
+    if (mode_ == Mode::Idle) return;
+    mode_ = Mode::Own;
+    mustStay_ = true;
+    entry_.clear();
+    showOwn(Shade::Calm);
+    if (!kept_.held() && !kept_.keepFromFile(settings_))
+        std::fprintf(stderr, "ktvr-keeper: no stored password is known for this lock\n");
+    giveUp();
+    // The keys typed since the question, which the program never read.
+    for (std::size_t i = 0; i < carriedCount_ && !over_; ++i)
+        keyOnLock(carried_[2 * i], carried_[2 * i + 1] != 0, 0, std::string());
+    forgetCarried();
+}
+
+void ProgramKeeper::startProgram() {
+    int socket = -1;
+    const pid_t pid = StartProgramLocked(program_, &socket);
+    if (pid < 0) {
+        giveUp();
+        return;
+    }
+    socket_ = socket;
+    child_ = pid;
+    programPid_ = pid;
+    send(connected_ == 0 ? kWaylandHelloOffered : kWaylandHelloNotOffered);
+    // The program locks with the password this lock was taken with.
+    SendPassword(socket_, kept_.value());
+    takeOverBy_ = Clock::now() + kTakeOverTime;
+    std::fprintf(stderr, "ktvr-keeper: starting the program again into its lock screen\n");
+}
+
+// No program will take the lock back: the keeper's own entry keeps it.
+void ProgramKeeper::giveUp() {
+    returns_.failed();
+    if (child_ > 0) ::kill(child_, SIGKILL);
+    closeSocket();
+    mode_ = Mode::Own;
+    mustStay_ = true;
+    if (!ownEntryAlone_) {
+        ownEntryAlone_ = true;
+        std::fprintf(stderr, "ktvr-keeper: the program cannot come back; the keeper takes the password\n");
+        // A password nobody knows must not shut the owner out: the login
+        // manager's Unlock opens this lock too.
+        sessionUnlock_.start();
+    }
+}
+
+void ProgramKeeper::unlockFully(const char* how) {
+    std::fprintf(stderr, "ktvr-keeper: %s; unlocked\n", how);
+    lock_.unlock();
+    if (child_ > 0) ::kill(child_, SIGKILL);
+    closeSocket();
+    kept_.wipe();
+    ClearLockedHint();
+    mode_ = Mode::Idle;
+    over_ = true;
+    exitCode_ = 0;
+}
+
+void ProgramKeeper::onSignals() {
+    signalfd_siginfo info;
+    while (::read(signals_, &info, sizeof info) == sizeof info) {
+        if (info.ssi_signo == SIGCHLD) {
+            int status = 0;
+            pid_t pid;
+            while ((pid = ::waitpid(-1, &status, WNOHANG)) > 0)
+                if (pid == child_) child_ = -1;
+            continue;
+        }
+        // Ending the keeper ends nothing it keeps: while locked, the lock
+        // stays until it is unlocked.
+        if (mode_ == Mode::Idle) {
+            over_ = true;
+            exitCode_ = 0;
+            return;
+        }
+        std::fprintf(stderr, "ktvr-keeper: signal %u while locked; the lock stays\n", info.ssi_signo);
+    }
+}
+
+}  // namespace keeper::wayland
