@@ -68,8 +68,9 @@
 //                       the keeper takes the password itself
 //   "screen ..."        the screen model to draw on every output from now on
 //                       (lockengine/wayland/ScreenModel.h): drawn at once
-//                       while locked, else kept for the next lock's first
-//                       frames; a malformed one is ignored
+//                       while the program holds the lock, else kept for its
+//                       next "lock" (a held lock shows the keeper's screen
+//                       until then); a malformed one is ignored
 //   "lock"              take the session lock (if not held already) showing
 //                       the last screen; answered "locked" once the
 //                       compositor has locked (every output shows its lock
