@@ -55,6 +55,17 @@ every_output() { # every_output WHAT
 box_grey='#efefef'
 box_shown() { shot box HEADLESS-1 && (($(count_of "$shots/box.png" "$box_grey") > 2000)); }
 
+# A click on "Activate" as the lock screen shows it on HEADLESS-1 (1024x768
+# at the layout's top left: the design at its size, centred), through a
+# virtual pointer: the button's middle is the design's 392,308.
+layout_extent() {
+  swaymsg -r -t get_outputs | jq -r '[.[] | select(.active) | .rect] | "\(map(.x + .width) | max) \(map(.y + .height) | max)"'
+}
+click_activate() {
+  # shellcheck disable=SC2046
+  python3 "$here_wl/click.py" $(((1024 - 809) / 2 + 392)) $(((768 - 609) / 2 + 308)) $(layout_extent)
+}
+
 check "before the lock: keys reach the focused client" session_unlocked
 check "before the lock: the binding fires" eval 'press_binding && wait_for 5 binding_fired'
 rm -f "$binding_file"
@@ -110,7 +121,7 @@ check "the session's Lock locks: every output shows the lock screen" wait_for 20
 check "no key reaches the client" no_key_reaches_client
 
 # The right password: "Password Accepted." in a box, Enter closes it, and
-# "Activate" (Tab to it, Space) unlocks.
+# a click on "Activate" unlocks.
 key Return
 sleep 1.5
 type_text marigold
@@ -118,7 +129,7 @@ check "the right password: the \"Password Accepted.\" box is drawn over the lock
 shot accepted HEADLESS-1
 key Return
 check "Enter closes the box" wait_for 5 eval '! box_shown'
-type_keys -k Tab -k space
+click_activate
 check "\"Activate\" unlocks: keys reach the client again" wait_for 10 session_unlocked
 check "the desktop shows again" eval '! every_output_covered'
 check "the program still runs" running "$ktvr"
