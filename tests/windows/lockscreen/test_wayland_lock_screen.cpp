@@ -302,7 +302,13 @@ TEST_F(WaylandLockScreenTest, AWrongPasswordIsRefusedAndAClickOutsideTheButtonDo
     ASSERT_TRUE(Until([&] { return screen->passwordBox->text().size() == 6; }));
     clock.advance(1000);
     Keeper().send("click 5 5");  // on the top band
-    Until([&] { return false; });
+    // The program answers a ping after everything sent before it: the click
+    // has been handled once the answer is in.
+    Keeper().send("ping");
+    ASSERT_TRUE(Until([] {
+        const auto sent = Keeper().messages();
+        return std::find(sent.begin(), sent.end(), "pong") != sent.end();
+    }));
     EXPECT_TRUE(screen->isLocked);
     EXPECT_TRUE(wayland.engaged());
     EXPECT_FALSE(screen->activateButton->isEnabled());
