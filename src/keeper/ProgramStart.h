@@ -11,6 +11,12 @@ namespace keeper {
 // it could not be started (nothing is left open then).
 pid_t StartProgramLocked(const char* program, int* socket);
 
+// Takes the keeper out of the program's process group and terminal (a
+// Ctrl+C or a hang-up meant for the program is not one for the keeper),
+// ignores SIGPIPE, and blocks the signals a keeper answers (a child's end,
+// the requests to end) for the signalfd it returns.
+int DetachFromProgram();
+
 // The session no longer shows as locked. Best effort: without logind nothing
 // needs telling. "auto" is the caller's own session.
 void ClearLockedHint();

@@ -186,15 +186,7 @@ int Keeper::timeoutMs() const {
 }
 
 int Keeper::run() {
-    // Out of the program's process group and terminal: a Ctrl+C or a hang-up
-    // meant for the program is not one for the keeper.
-    ::setsid();
-    ::signal(SIGPIPE, SIG_IGN);
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : {SIGCHLD, SIGTERM, SIGINT, SIGHUP, SIGQUIT}) sigaddset(&set, s);
-    sigprocmask(SIG_BLOCK, &set, nullptr);
-    signals_ = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+    signals_ = DetachFromProgram();
     if (!cover_.open()) {
         std::fprintf(stderr, "ktvr-keeper: no X display could be opened\n");
         return 1;

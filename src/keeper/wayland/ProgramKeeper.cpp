@@ -82,15 +82,7 @@ int ProgramKeeper::timeoutMs() const {
 }
 
 int ProgramKeeper::run() {
-    // Out of the program's process group and terminal: a Ctrl+C or a hang-up
-    // meant for the program is not one for the keeper.
-    ::setsid();
-    ::signal(SIGPIPE, SIG_IGN);
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : {SIGCHLD, SIGTERM, SIGINT, SIGHUP, SIGQUIT}) sigaddset(&set, s);
-    sigprocmask(SIG_BLOCK, &set, nullptr);
-    signals_ = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+    signals_ = DetachFromProgram();
     ucred peer{};
     socklen_t peerSize = sizeof peer;
     if (::getsockopt(socket_, SOL_SOCKET, SO_PEERCRED, &peer, &peerSize) == 0 && peer.pid > 0) programPid_ = peer.pid;
