@@ -238,8 +238,13 @@ int main(int argc, char* argv[]) {
     // In a Wayland session the program's own windows are Wayland windows
     // (Qt's Wayland plugin), or X windows through XWayland where that plugin
     // is not installed; the lock itself is the Wayland keeper's either way.
-    if (std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
+    // Its widgets are drawn in memory and handed over in shared memory: the
+    // GPU buffer integration, which loads the whole OpenGL driver stack
+    // (some 50 MiB resident with Mesa's LLVM), is not loaded.
+    if (std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) {
         ::setenv("QT_QPA_PLATFORM", "wayland;xcb", 0);
+        ::setenv("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "none", 0);
+    }
 
     const std::string library = folder + "/" KTVR_PROGRAM_LIBRARY;
     void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
