@@ -9,10 +9,6 @@ source "$here/lib.sh"
 
 # --- The private system bus and the login manager on it --------------------
 start_login_manager
-sleep_coming() { emit $manager org.freedesktop.login1.Manager PrepareForSleep b "[<$1>]"; }
-inhibitors() { login1 --object-path $manager --method org.freedesktop.login1.Manager.ListInhibitors; }
-delay_held() { [[ $(inhibitors) == *"'sleep', 'KTVR', "*"'delay'"* ]]; }
-no_delay() { [[ $(inhibitors) == "(@a(ssssuu) [],)" ]]; }
 unlocked() { visible "KTVR - Main" && grabs_are free && gone "KTVR - Lock"; }
 # Starts the program and waits until it listens to its session's Lock and the
 # machine's PrepareForSleep: the bus daemon lists the match rules it was given.

@@ -32,6 +32,12 @@ start_login_manager() {
 emit() {  # emit PATH INTERFACE NAME SIGNATURE ARGS: from the login manager itself
   login1 --object-path "$1" --method org.freedesktop.DBus.Mock.EmitSignal "$2" "$3" "$4" "$5" >/dev/null
 }
+# The machine about to sleep (true) or awake (false), and the delays on
+# sleep the login manager holds.
+sleep_coming() { emit $manager org.freedesktop.login1.Manager PrepareForSleep b "[<$1>]"; }
+inhibitors() { login1 --object-path $manager --method org.freedesktop.login1.Manager.ListInhibitors; }
+delay_held() { [[ $(inhibitors) == *"'sleep', 'KTVR', "*"'delay'"* ]]; }
+no_delay() { [[ $(inhibitors) == "(@a(ssssuu) [],)" ]]; }
 session_lock() { emit $session org.freedesktop.login1.Session Lock '' '[]'; }
 session_unlock() { emit $session org.freedesktop.login1.Session Unlock '' '[]'; }
 locked_hint() {

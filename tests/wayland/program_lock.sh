@@ -116,9 +116,18 @@ check "the program listens to the session's Unlock" wait_for 10 session_signal_m
 session_unlock
 check "the session's Unlock opens the lock: keys reach the client" wait_for 10 session_unlocked
 check "and LockedHint says unlocked" wait_for 10 locked_hint false
+check "unlocked, the program holds a delay on sleep" wait_for 10 delay_held
 session_lock
 check "the session's Lock locks: every output shows the lock screen" wait_for 20 every_output lock-screen
 check "no key reaches the client" no_key_reaches_client
+check "locked, the delay on sleep is let go" wait_for 10 no_delay
+session_unlock
+check "unlocked again" wait_for 10 session_unlocked
+# The machine about to sleep: locked before it does.
+sleep_coming true
+check "a coming sleep locks: every output shows the lock screen" wait_for 20 every_output lock-screen
+check "and the delay is let go once locked" wait_for 10 no_delay
+sleep_coming false
 
 # The right password: "Password Accepted." in a box, Enter closes it, and
 # a click on "Activate" unlocks.
@@ -133,6 +142,7 @@ click_activate
 check "\"Activate\" unlocks: keys reach the client again" wait_for 10 session_unlocked
 check "the desktop shows again" eval '! every_output_covered'
 check "the program still runs" running "$ktvr"
+check "the delay on sleep is held again" wait_for 10 delay_held
 check "LockedHint says unlocked" wait_for 10 locked_hint false
 check "no key typed while locked reached the client" no_locked_word_leaked
 shot unlocked
