@@ -549,7 +549,10 @@ int main(int argc, char* argv[]) {
     // X11 keeper goes on, and says so in its hello: the program sees no
     // Wayland keeper.
     // Asked before the keeper opens any display of its own.
-    if (platform::WaylandSession(platform::SessionSignsHere())) {
+    // Only with a Wayland display named is the X server asked anything: an
+    // X11 session's keeper goes straight to its grabs.
+    const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
+    if (waylandDisplay && *waylandDisplay && platform::WaylandSession(platform::SessionSignsHere())) {
         const std::string wayland = keeper::WaylandKeeperPath();
         if (!wayland.empty()) {
             ::fcntl(int(socket), F_SETFD, 0);
