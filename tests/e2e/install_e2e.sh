@@ -23,18 +23,14 @@ source "$here/lib.sh"
 prefix=$(mktemp -d /tmp/ktvr-prefix.XXXXXX)
 home=$(mktemp -d /tmp/ktvr-home.XXXXXX)
 chmod 755 "$prefix"
-user=ktvr-e2e
-made_user=0
-if ! id "$user" >/dev/null 2>&1; then
-  useradd --system --no-create-home --home-dir "$home" --shell /usr/sbin/nologin "$user" || exit 1
-  made_user=1
-fi
+source "$here/../support/test_user.sh"
+make_test_user ktvr-e2e "$home"
+user=$test_user
 install_cleanup() {
-  local p
-  for p in $(pgrep -u "$user"); do kill -9 "$p"; done
+  pkill -9 -u "$user" 2>/dev/null
   cleanup
   rm -rf "$prefix" "$home"
-  ((made_user)) && userdel "$user" 2>/dev/null
+  remove_test_user
 }
 trap install_cleanup EXIT
 chown "$user:" "$home"
@@ -83,7 +79,7 @@ snapshot >"$work/before"
 # --- The installed program, run by an ordinary user --------------------------
 # The user's own environment and nothing of root's: no XDG_CONFIG_HOME, so the
 # settings go to ~/.config; no session bus, and none started on the display.
-as_user=(setpriv --reuid="$(id -u "$user")" --regid="$(id -g "$user")" --init-groups
+as_user=("${as_test_user[@]}"
   env -i HOME="$home" DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$runtime" PATH=/usr/bin:/bin LANG=C.UTF-8
   DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent)
 prog=$home/.config/ktvr  # where setting() reads ktvr.ini: the user's own folder

@@ -19,14 +19,11 @@ done
 home=$work/home
 mkdir -p "$home"
 as_user=()
-made_user=0
+source "$here/../support/test_user.sh"
 if [[ $(id -u) -eq 0 ]]; then
-  user=ktvr-xwayland
-  if ! id "$user" >/dev/null 2>&1; then
-    useradd --system --no-create-home --home-dir "$home" --shell /usr/sbin/nologin "$user" || exit 1
-    made_user=1
-  fi
-  as_user=(setpriv --reuid="$(id -u "$user")" --regid="$(id -g "$user")" --init-groups)
+  make_test_user ktvr-xwayland "$home"
+  user=$test_user
+  as_user=("${as_test_user[@]}")
   # Made by sway's user otherwise, and then closed to every other user's X server.
   [[ -d /tmp/.X11-unix ]] || install -d -m 1777 /tmp/.X11-unix
   chmod 755 "$work"
@@ -37,11 +34,7 @@ xwayland_cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
   wait 2>/dev/null
   # XWayland, sway's child, and anything else the test's user still runs.
-  if [[ ${#as_user[@]} -gt 0 ]]; then
-    for p in $(pgrep -u "$user"); do kill -9 "$p" 2>/dev/null; done
-    wait_for 5 eval '! pgrep -u "$user" >/dev/null'
-  fi
-  ((made_user)) && userdel "$user" 2>/dev/null
+  remove_test_user
   rm -rf "$work"
 }
 trap xwayland_cleanup EXIT

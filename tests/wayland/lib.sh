@@ -53,7 +53,8 @@ finish() {
 }
 
 # --- The user whose password unlocks ------------------------------------------
-lock_user=$(id -un) lock_password= made_user=0
+source "$here_wl/../support/test_user.sh"
+lock_user=$(id -un) lock_password=
 as_lock_user=()
 cleanup() {
   local p
@@ -62,26 +63,18 @@ cleanup() {
   wait 2>/dev/null
   # The run's own user: whatever it still runs (swaylock's password child)
   # is this run's.
-  if ((made_user)); then
-    pkill -9 -u "$lock_user" 2>/dev/null
-    wait_for 5 eval '! pgrep -u "$lock_user"'
-    userdel "$lock_user" 2>/dev/null
-  fi
+  remove_test_user
   rm -rf "$work"
 }
 trap cleanup EXIT
 if [[ $(id -u) -eq 0 ]]; then
   # One user a run: runs side by side must not reset each other's password
-  # or end each other's clients. A name left by a run that was killed is
-  # taken over and removed at the end.
-  lock_user=ktvr-wl-$$
-  if ! id "$lock_user" >/dev/null 2>&1; then
-    useradd --system --no-create-home --home-dir "$work/home" --shell /usr/sbin/nologin "$lock_user" || exit 1
-  fi
-  made_user=1
+  # or end each other's clients.
+  make_test_user "ktvr-wl-$$" "$work/home" --own
+  lock_user=$test_user
   lock_password=$(head -c 24 /dev/urandom | base64 | tr -dc 'a-zA-Z' | head -c 10)
   echo "$lock_user:$lock_password" | chpasswd || exit 1
-  as_lock_user=(setpriv --reuid="$(id -u "$lock_user")" --regid="$(id -g "$lock_user")" --init-groups)
+  as_lock_user=("${as_test_user[@]}")
 fi
 mkdir -p "$work/home"
 export HOME=$work/home
