@@ -27,7 +27,10 @@ case_shipped() { printf '%s\n' "$shipped" >"$1"; }
 # Locks, takes no Enter alone, and opens to the password.
 locks_with_the_password_only() {
   local name=$1
-  check "$name: the lock screen comes up" wait_for 15 lock_up || return
+  if ! check "$name: the lock screen comes up" wait_for 15 lock_up; then
+    tail -n 15 "$work/ktvr.log" | sed 's/^/  log: /'
+    return
+  fi
   xdotool key Return
   sleep 4.5  # the entry's three seconds run out with the box empty
   check "$name: Enter alone does not open it" lock_up
@@ -40,7 +43,10 @@ locks_with_the_password_only() {
 # Refuses with a box over a desktop that was never taken.
 refuses_to_lock() {
   local name=$1
-  check "$name: a box says the system was not locked" wait_for 15 visible "KTVR Alert" || return
+  if ! check "$name: a box says the system was not locked" wait_for 15 visible "KTVR Alert"; then
+    tail -n 15 "$work/ktvr.log" | sed 's/^/  log: /'
+    return
+  fi
   shot "damaged_${name}_refused"
   check "$name: no lock screen" gone "KTVR - Lock"
   check "$name: keyboard and pointer are free under the box" wait_for 5 grabs_are free

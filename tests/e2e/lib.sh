@@ -19,10 +19,23 @@ trap cleanup EXIT
 # The X server: a private Xvfb of 1024x768, or, when the script sets
 # x_server=dummy before sourcing this file, Xorg with its dummy driver, which
 # can show several monitors (see dummy_x_server below), or none.
+# -noreset: by default an X server resets once its last client has gone, and
+# drops any client whose connection came in as it did so. The program's entry
+# asks the server a question over a connection of its own and closes it just
+# before the keeper and the program connect, so without this the first start
+# of a test could be refused its display (seen once on a freshly booted machine).
 start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-  pids+=($!)
-  for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
+  local xvfb=$!
+  pids+=($xvfb)
+  local end=$((SECONDS + 20))
+  until [[ -s $work/display ]]; do
+    if ! kill -0 "$xvfb" 2>/dev/null || ((SECONDS >= end)); then
+      echo "not ok - Xvfb could not be started"
+      exit 1
+    fi
+    sleep 0.05
+  done
   export DISPLAY=:$(cat "$work/display")
 }
 # Xorg with the dummy driver, everything it reads and writes in $work/xorg:
