@@ -53,7 +53,11 @@ every_output() { # every_output WHAT
 }
 # The "Password Accepted." box over the lock: a navy-bordered box of Qt's grey.
 box_grey='#efefef'
-box_shown() { shot box HEADLESS-1 && (($(count_of "$shots/box.png" "$box_grey") > 2000)); }
+# The last shot with the box on it is kept as box-open.png (box.png is taken
+# again until the box has gone).
+box_shown() {
+  shot box HEADLESS-1 && (($(count_of "$shots/box.png" "$box_grey") > 2000)) && cp "$shots/box.png" "$shots/box-open.png"
+}
 
 # A click on "Activate" as the lock screen shows it on HEADLESS-1 (1024x768
 # at the layout's top left: the design at its size, centred), through a

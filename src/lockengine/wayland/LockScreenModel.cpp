@@ -4,8 +4,11 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTextDocumentFragment>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QWidget>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -38,9 +41,55 @@ ScreenItem::Edge EdgeOf(const QRect& r, const QSize& window) {
     return ScreenItem::Edge::None;
 }
 
-// A control as drawn: `place` is its rectangle in the design, `edge` the
-// band it makes. False for a widget with nothing of its own to show.
-bool Describe(QWidget* w, const QRect& place, ScreenItem::Edge edge, ScreenItem* out) {
+// A label in rich text (a box's bold title over its prompt), line by line
+// as Qt lays it out in the label: each line a text of its own in its place,
+// bold where its words are. The keeper's text engine measures words a pixel
+// or two differently from Qt's, so a whole paragraph sent to it wrapped
+// could break a line that Qt kept whole; a line sent alone is not wrapped.
+void DescribeRichLines(const QLabel& label, const QRect& place, const ScreenItem& like, std::vector<ScreenItem>* out) {
+    QTextDocument document;
+    document.setDefaultFont(label.font());
+    document.setDocumentMargin(0);  // as a label lays out its text
+    document.setHtml(label.text());
+    const QRect contents = label.contentsRect();
+    if (label.wordWrap()) document.setTextWidth(contents.width());
+    const int height = int(document.size().height());
+    int top = contents.top();
+    if (label.alignment() & Qt::AlignVCenter) top += (contents.height() - height) / 2;
+    else if (label.alignment() & Qt::AlignBottom) top += contents.height() - height;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        const QPointF at = layout->position();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            QString words = block.text().mid(line.textStart(), line.textLength());
+            words.replace(QChar::LineSeparator, QLatin1Char(' '));
+            words = words.trimmed();
+            if (words.isEmpty()) continue;
+            ScreenItem item = like;
+            item.text = words.toStdString();
+            item.wrap = false;
+            // The weight the line's first words have, where the text sets one.
+            for (auto part = block.begin(); !part.atEnd(); ++part) {
+                const QTextFragment fragment = part.fragment();
+                const QTextCharFormat format = fragment.charFormat();
+                const int start = fragment.position() - block.position();
+                if (start <= line.textStart() && line.textStart() < start + fragment.length() &&
+                    format.hasProperty(QTextFormat::FontWeight))
+                    item.bold = format.fontWeight() >= QFont::Bold;
+            }
+            const QRectF r = line.rect().translated(at);
+            item.box = Box{place.x() + contents.x() + int(r.x()), place.y() + top + int(r.y()), contents.width(),
+                           int(r.height() + 0.5)};
+            out->push_back(std::move(item));
+        }
+    }
+}
+
+// A control as drawn, added to `out`: `place` is its rectangle in the
+// design, `edge` the band it makes. Nothing for a widget with nothing of its
+// own to show.
+void Describe(QWidget* w, const QRect& place, ScreenItem::Edge edge, std::vector<ScreenItem>* out) {
     ScreenItem item;
     item.box = Box{place.x(), place.y(), place.width(), place.height()};
     item.edge = edge;
@@ -59,18 +108,22 @@ bool Describe(QWidget* w, const QRect& place, ScreenItem::Edge edge, ScreenItem*
         item.text = button->text().remove(QLatin1Char('&')).toStdString();
         item.align = ScreenItem::Align::Centre;
     } else if (auto* label = qobject_cast<QLabel*>(w)) {
-        // Drawn as plain text: a box's title and prompt come as rich text.
         const bool rich = label->textFormat() == Qt::RichText ||
                           (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
-        item.text = (rich ? QTextDocumentFragment::fromHtml(label->text()).toPlainText() : label->text()).toStdString();
+        if (rich) {
+            if (item.filled) out->push_back(item);  // its background, a text without words
+            item.filled = false;
+            DescribeRichLines(*label, place, item, out);
+            return;
+        }
+        item.text = label->text().toStdString();
         item.align = AlignOf(label->alignment());
-        item.wrap = label->wordWrap() || rich;
-        if (item.text.empty() && !item.filled) return false;  // a picture, or nothing
+        item.wrap = label->wordWrap();
+        if (item.text.empty() && !item.filled) return;  // a picture, or nothing
     } else if (!item.filled) {
-        return false;
+        return;
     }
-    *out = std::move(item);
-    return true;
+    out->push_back(std::move(item));
 }
 
 }  // namespace
@@ -85,12 +138,10 @@ BoxOverLock BoxOver(const QWidget& lockScreen) {
 ScreenModel DescribeLockScreen(const QWidget& lockScreen) {
     ScreenModel model;
     model.background = ColourOf(lockScreen.palette().color(QPalette::Window));
-    ScreenItem item;
     for (QObject* child : lockScreen.children()) {
         auto* w = qobject_cast<QWidget*>(child);
         if (!w || w->isHidden() || w->isWindow()) continue;
-        if (Describe(w, w->geometry(), EdgeOf(w->geometry(), lockScreen.size()), &item))
-            model.items.push_back(std::move(item));
+        Describe(w, w->geometry(), EdgeOf(w->geometry(), lockScreen.size()), &model.items);
     }
     const BoxOverLock over = BoxOver(lockScreen);
     if (!over.window) return model;
@@ -110,10 +161,10 @@ ScreenModel DescribeLockScreen(const QWidget& lockScreen) {
         if (w->isWindow() || !w->isVisibleTo(over.window)) continue;
         if (!qobject_cast<QLabel*>(w) && !qobject_cast<QAbstractButton*>(w) && !qobject_cast<QLineEdit*>(w)) continue;
         const QRect place(w->mapTo(over.window, QPoint(0, 0)) + over.origin, w->size());
-        if (Describe(w, place, ScreenItem::Edge::None, &item)) {
-            item.filled = false;  // over the box's own face
-            model.items.push_back(std::move(item));
-        }
+        const std::size_t first = model.items.size();
+        Describe(w, place, ScreenItem::Edge::None, &model.items);
+        for (std::size_t i = first; i < model.items.size(); ++i)
+            model.items[i].filled = false;  // over the box's own face
     }
     return model;
 }

@@ -268,13 +268,17 @@ TEST_F(WaylandLockScreenTest, TheBoxOverTheLockIsDrawnByTheKeeperAndClosedByItsK
     ASSERT_TRUE(Until([&] { return screen->passwordBox->text().size() == 5; }));
     bool boxDrawn = false, boxClosed = false;
     auto ran = whenModal([&](QWidget*) {
+        // Its title in bold, and below it the prompt on a line of its own
+        // that the keeper draws unbroken, as Qt lays them out in the box.
         boxDrawn = screenShows([](const ScreenModel& m) {
-            const ScreenItem* prompt = nullptr;
-            for (const ScreenItem& item : m.items)
-                if (item.text.find("Password Accepted.") != std::string::npos && item.kind == ScreenItem::Kind::Text &&
-                    item.text.find("KTVR") != std::string::npos)
-                    prompt = &item;
-            return prompt && Find(m, "OK") != nullptr;
+            const ScreenItem* title = Find(m, "KTVR Alert");
+            if (!title || !title->bold || title->wrap || !Find(m, "OK")) return false;
+            const int below = title->box.top + title->box.height;
+            for (const ScreenItem& item : m.items)  // the lock screen shows the words too, further down
+                if (item.text == "Password Accepted." && item.kind == ScreenItem::Kind::Text && !item.wrap &&
+                    !item.bold && item.box.top >= below && item.box.top < below + 3 * title->box.height)
+                    return true;
+            return false;
         });
         key(kReturn, "\r");
     });
