@@ -32,13 +32,10 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/signalfd.h>
-#include <sodium.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -50,6 +47,7 @@
 #include "keeper/Cover.h"
 #include "keeper/KeptPassword.h"
 #include "keeper/PasswordEntry.h"
+#include "keeper/ProgramLink.h"
 #include "keeper/ProgramStart.h"
 #include "lockengine/DesktopKind.h"
 #include "lockengine/KeeperProtocol.h"
@@ -62,17 +60,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A program started into its lock screen must take it over within this.
-constexpr auto kTakeOverTime = std::chrono::seconds(10);
 // While a grab is wanted and another client holds one, it is tried this often.
 constexpr int kRegrabMs = 10;
-// A program asked after a key ("ping") answers within this, or is taken as stopped.
-constexpr auto kPongTime = std::chrono::seconds(3);
-
-bool readable(int fd) {
-    pollfd p{fd, POLLIN, 0};
-    return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
-}
 
 long long wallNs() {
     timespec t{};
@@ -83,7 +72,7 @@ long long wallNs() {
 class Keeper {
 public:
     Keeper(int socket, const char* program, const char* settings)
-        : socket_(socket), program_(program), settings_(settings), entry_(kept_) {}
+        : link_(socket), program_(program), settings_(settings), entry_(kept_) {}
 
     int run();
 
@@ -104,19 +93,22 @@ private:
     void onRawKey(uint8_t keycode, bool press);
     void onProgramStopped();
     bool takeGrabsFromProgram(long long since, pid_t endAfterTakeOver = -1);
-    void forgetPing();
     void startProgram();
     void takeOwnEntry();
     void unlockFully(const char* how);
     void giveUp();
-    void send(const char* text);
     void dropCopy();
-    void sayHello();
+    // "hello COVER GRAB", the keeper's first word to a program.
+    std::string hello() const;
     // Keyboard and pointer are held: the cover shows, and has the keys.
     void coverHeldScreen();
     int timeoutMs() const;
 
-    int socket_;
+    // The program holding the lock: the one that made the socket pair, or
+    // the one this keeper started. A key pressed while it holds the lock
+    // asks it whether it still answers; the keys seen since wait there for
+    // the keeper's entry, should it have to take over.
+    ProgramLink link_;
     const char* program_;
     const char* settings_;
     // The stored password in force since the lock was taken.
@@ -124,23 +116,10 @@ private:
     PasswordEntry entry_;
     Cover cover_;
     RawKeys rawKeys_;
-    // The program holding the lock: the one that made the socket pair, or
-    // the one this keeper started.
-    pid_t programPid_ = -1;
-    // A key came while the program holds the lock and it was asked: it must
-    // answer by pongBy_. The keys seen since wait in locked memory
-    // (keycode, press), for the keeper's entry should it have to take over.
-    bool pinged_ = false;
-    Clock::time_point pongBy_{};
-    static constexpr std::size_t kCarriedKeys = 256;
-    uint8_t* carried_ = nullptr;  // 2 * kCarriedKeys bytes
-    std::size_t carriedCount_ = 0;
     State state_ = State::Idle;
     int signals_ = -1;
     int programCopy_ = -1;                 // a copy of the program's X connection
     xcb_window_t programGrab_ = XCB_NONE;  // the window the program's grabs are made on
-    pid_t child_ = -1;                     // a program this keeper started
-    Clock::time_point takeOverBy_{};
     ReturnPolicy returns_;
     SessionUnlock sessionUnlock_;  // listened to while the keeper holds the lock alone
     // A lock taken over from a program that ended: only a program that has
@@ -148,14 +127,10 @@ private:
     bool mustStay_ = false;
 };
 
-void Keeper::send(const char* text) {
-    if (socket_ >= 0) ::send(socket_, text, std::strlen(text), MSG_NOSIGNAL);
-}
-
-void Keeper::sayHello() {
+std::string Keeper::hello() const {
     char hello[kMaxMessage];
     std::snprintf(hello, sizeof hello, "hello %u %u", unsigned(cover_.window()), unsigned(cover_.grabWindow()));
-    send(hello);
+    return hello;
 }
 
 void Keeper::coverHeldScreen() {
@@ -169,20 +144,12 @@ void Keeper::dropCopy() {
 }
 
 int Keeper::timeoutMs() const {
+    const auto now = Clock::now();
     int ms = -1;
     if ((state_ == State::Holding || state_ == State::OwnEntry) && !cover_.grabbed()) ms = kRegrabMs;
-    if (child_ > 0 && state_ == State::Holding) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(takeOverBy_ - Clock::now()).count();
-        const int wait = left < 0 ? 0 : int(left) + 1;
-        ms = ms < 0 ? wait : std::min(ms, wait);
-    }
-    if (const int bus = sessionUnlock_.timeoutMs(); bus >= 0) ms = ms < 0 ? bus : std::min(ms, bus);
-    if (pinged_) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(pongBy_ - Clock::now()).count();
-        const int wait = left < 0 ? 0 : int(left) + 1;
-        ms = ms < 0 ? wait : std::min(ms, wait);
-    }
-    return ms;
+    if (state_ == State::Holding) ms = SoonerMs(ms, link_.returnWaitMs(now));
+    ms = SoonerMs(ms, sessionUnlock_.timeoutMs());
+    return SoonerMs(ms, link_.pongWaitMs(now));
 }
 
 int Keeper::run() {
@@ -192,17 +159,14 @@ int Keeper::run() {
         return 1;
     }
     if (!rawKeys_.open()) std::fprintf(stderr, "ktvr-keeper: no XInput 2.1: a stopped program is not noticed\n");
-    ucred peer{};
-    socklen_t peerSize = sizeof peer;
-    if (::getsockopt(socket_, SOL_SOCKET, SO_PEERCRED, &peer, &peerSize) == 0 && peer.pid > 0) programPid_ = peer.pid;
-    sayHello();
+    link_.send(hello());
 
     for (;;) {
         // Keys are watched for while the program holds the lock, and only
         // then; a question asked meanwhile is no longer waited on.
         rawKeys_.listen(state_ == State::ProgramHolds);
-        if (pinged_ && state_ != State::ProgramHolds) forgetPing();
-        pollfd fds[5] = {{socket_, POLLIN, 0},
+        if (state_ != State::ProgramHolds) link_.forget();
+        pollfd fds[5] = {{link_.socket(), POLLIN, 0},
                          {cover_.fd(), POLLIN, 0},
                          {signals_, POLLIN, 0},
                          {sessionUnlock_.fd(), sessionUnlock_.events(), 0},
@@ -215,12 +179,12 @@ int Keeper::run() {
             // program says what its windows are ("cover") before it maps
             // them, whatever it said before that.
             do onMessage();
-            while (socket_ >= 0 && readable(socket_));
+            while (link_.readable());
         } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
             onProgramGone();
         }
         rawKeys_.handleEvents([this](uint8_t key, bool press) { onRawKey(key, press); });
-        if (pinged_ && state_ == State::ProgramHolds && Clock::now() >= pongBy_) onProgramStopped();
+        if (state_ == State::ProgramHolds && link_.unanswered(Clock::now())) onProgramStopped();
         cover_.handleEvents([this](uint8_t key, bool press) { onKey(key, press); });
         if (cover_.broken()) {
             // The display is gone, and with it everything there was to keep:
@@ -232,11 +196,11 @@ int Keeper::run() {
         if (state_ == State::OwnEntry && sessionUnlock_.process()) unlockFully("the session was unlocked");
         if ((state_ == State::Holding || state_ == State::OwnEntry) && !cover_.grabbed() && cover_.grab())
             coverHeldScreen();
-        if (child_ > 0 && state_ == State::Holding && Clock::now() >= takeOverBy_) {
+        if (state_ == State::Holding && link_.returnOverdue(Clock::now())) {
             std::fprintf(stderr, "ktvr-keeper: the program did not take the lock over; ending it\n");
             giveUp();
         }
-        if (state_ == State::Idle && socket_ < 0) return 0;
+        if (state_ == State::Idle && !link_.open()) return 0;
     }
 }
 
@@ -249,7 +213,7 @@ void Keeper::onMessage() {
     m.msg_iovlen = 1;
     m.msg_control = control;
     m.msg_controllen = sizeof control;
-    const ssize_t n = ::recvmsg(socket_, &m, MSG_CMSG_CLOEXEC);
+    const ssize_t n = ::recvmsg(link_.socket(), &m, MSG_CMSG_CLOEXEC);
     if (n <= 0) {
         if (n == 0 || (errno != EINTR && errno != EAGAIN)) onProgramGone();
         return;
@@ -270,7 +234,7 @@ void Keeper::handleMessage(std::string_view message, msghdr& m) {
     unsigned base = 0, mask = 0, grabWindow = 0;
     std::string_view stored;
     if (std::strcmp(buffer, "pong") == 0) {
-        forgetPing();
+        link_.forget();
     } else if (PasswordInMessage(message, &stored)) {
         // The program's password for the lock it takes. Once the keeper has
         // taken a lock over, the one it kept stands until the lock ends.
@@ -301,7 +265,7 @@ void Keeper::handleMessage(std::string_view message, msghdr& m) {
         // holds them. A lock the keeper keeps for a program started again
         // stays covered whatever that program manages.
         if (!mustStay_) cover_.hide();
-        send("released");
+        link_.send("released");
     } else if (std::strcmp(buffer, "refused") == 0) {
         // A program started again into a lock it cannot hold (its settings
         // damaged, the grabs refused, ...): starting another would fare no
@@ -319,7 +283,7 @@ void Keeper::handleMessage(std::string_view message, msghdr& m) {
         cover_.show();
         state_ = State::ProgramHolds;
         returns_.takenBack();
-        if (child_ > 0) std::fprintf(stderr, "ktvr-keeper: the program has taken the lock back\n");
+        if (link_.child() > 0) std::fprintf(stderr, "ktvr-keeper: the program has taken the lock back\n");
     } else if (std::strcmp(buffer, "unlocked") == 0) {
         // A program started into a lock that it never took refused the
         // lock: that is an end, not an unlock.
@@ -330,11 +294,11 @@ void Keeper::handleMessage(std::string_view message, msghdr& m) {
             returns_.unlocked();
             state_ = State::Idle;
             kept_.wipe();
-            forgetPing();
+            link_.forget();
             cover_.hide();
             cover_.ungrab();
             dropCopy();
-            send("done");
+            link_.send("done");
         }
     }
     if (passed >= 0) ::close(passed);
@@ -362,9 +326,8 @@ bool Keeper::takeGrabsFromProgram(long long since, pid_t endAfterTakeOver) {
 
 void Keeper::onProgramGone() {
     const long long seenAt = wallNs();
-    ::close(socket_);
-    socket_ = -1;
-    forgetPing();
+    link_.close();
+    link_.forget();
     if (state_ == State::Idle) {
         dropCopy();
         return;  // the program ended unlocked: so does the keeper
@@ -388,32 +351,11 @@ void Keeper::onProgramGone() {
     else takeOwnEntry();
 }
 
-void Keeper::forgetPing() {
-    pinged_ = false;
-    if (carried_) core::Wipe(carried_, 2 * kCarriedKeys);
-    carriedCount_ = 0;
-}
-
 // A key reached the program's grabs (or whoever's): a program that holds the
 // lock is asked whether it still answers, once until it does; the keys from
 // then on are kept for the keeper's entry should it not.
 void Keeper::onRawKey(uint8_t keycode, bool press) {
-    if (state_ != State::ProgramHolds) return;
-    if (!pinged_) {
-        if (!press) return;
-        pinged_ = true;
-        pongBy_ = Clock::now() + kPongTime;
-        send("ping");
-    }
-    if (!carried_ && sodium_init() >= 0) {
-        carried_ = static_cast<uint8_t*>(sodium_malloc(2 * kCarriedKeys));
-        if (carried_) core::Wipe(carried_, 2 * kCarriedKeys);
-    }
-    if (carried_ && carriedCount_ < kCarriedKeys) {
-        carried_[2 * carriedCount_] = keycode;
-        carried_[2 * carriedCount_ + 1] = press;
-        ++carriedCount_;
-    }
+    if (state_ == State::ProgramHolds) link_.keySeen(keycode, press, Clock::now());
 }
 
 // The program holds the lock and did not answer: stopped, or hung. Its
@@ -422,29 +364,14 @@ void Keeper::onRawKey(uint8_t keycode, bool press) {
 // since the question, which the program never read.
 void Keeper::onProgramStopped() {
     std::fprintf(stderr, "ktvr-keeper: the program does not answer; the keeper takes the lock over\n");
-    takeGrabsFromProgram(wallNs(), programPid_);
-    pinged_ = false;
+    takeGrabsFromProgram(wallNs(), link_.programPid());
     rawKeys_.listen(false);
-    giveUp();
-    for (std::size_t i = 0; i < carriedCount_; ++i) onKey(carried_[2 * i], carried_[2 * i + 1] != 0);
-    forgetPing();
+    giveUp();  // the question is no longer waited on
+    link_.replay([this](std::uint32_t key, bool press) { onKey(uint8_t(key), press); });
 }
 
 void Keeper::startProgram() {
-    int socket = -1;
-    const pid_t pid = StartProgramLocked(program_, &socket);
-    if (pid < 0) {
-        giveUp();
-        return;
-    }
-    socket_ = socket;
-    child_ = pid;
-    programPid_ = pid;
-    sayHello();
-    // The program locks with the password this lock was taken with.
-    SendPassword(socket_, kept_.value());
-    takeOverBy_ = Clock::now() + kTakeOverTime;
-    std::fprintf(stderr, "ktvr-keeper: starting the program again into its lock screen\n");
+    if (!link_.startAgain(program_, hello(), kept_.value(), Clock::now())) giveUp();
 }
 
 // The program on its way back will not take the lock: no other is started.
@@ -454,9 +381,8 @@ void Keeper::giveUp() {
 }
 
 void Keeper::takeOwnEntry() {
-    if (child_ > 0) ::kill(child_, SIGKILL);
-    if (socket_ >= 0) ::close(socket_);
-    socket_ = -1;
+    link_.killChild();
+    link_.close();
     state_ = State::OwnEntry;
     std::fprintf(stderr, "ktvr-keeper: the program cannot come back; the keeper takes the password\n");
     if (!entry_.start(cover_.connection()))
@@ -482,7 +408,7 @@ void Keeper::onKey(uint8_t keycode, bool press) {
 void Keeper::unlockFully(const char* how) {
     std::fprintf(stderr, "ktvr-keeper: %s; unlocked\n", how);
     kept_.wipe();
-    forgetPing();
+    link_.forget();
     cover_.hide();
     cover_.ungrab();
     xcb_flush(cover_.connection());
@@ -494,10 +420,7 @@ void Keeper::onSignals() {
     signalfd_siginfo info;
     while (::read(signals_, &info, sizeof info) == sizeof info) {
         if (info.ssi_signo == SIGCHLD) {
-            int status = 0;
-            pid_t pid;
-            while ((pid = ::waitpid(-1, &status, WNOHANG)) > 0)
-                if (pid == child_) child_ = -1;
+            link_.reapChildren();
             continue;
         }
         // Ending the keeper ends nothing it keeps: while locked, the lock

@@ -42,6 +42,23 @@ fake_pid() { cat "$fake/pid"; }
 logged() { grep -qxF "$1 < $2" "$fake/log"; }
 # The colours of OUTPUT, sorted, on one line.
 colours_of() { shot "$1-all" "$1" && colours "$shots/$1-all.png" | sort | tr '\n' ' '; }
+# start_own_client COMMAND...: as start_lock_client, but as the test's own user.
+start_own_client() {
+  "$@" >>"$work/lock-client.log" 2>&1 &
+  lock_pid=$!
+  pids+=($lock_pid)
+}
+# program_locks NAME [START]: for the case NAME, a new fake program (started
+# by START, start_lock_client unless named) hears its keeper's hello, then
+# locks the session showing its screen. Its pid in $lock_pid.
+program_locks() {
+  "${2:-start_lock_client}" env FAKE_DIR="$fake" "$prog/fake_wayland_program.py" "$prog/ktvr-keeper" "$prog/ktvr.ini"
+  check "$1: the keeper says hello wayland" wait_for 10 logged "$lock_pid" "hello wayland 1"
+  say password
+  say "plain ${program_colour#\#}"
+  say lock
+  check "$1: locked by the program" wait_for 10 logged "$lock_pid" locked
+}
 
 # --- Where the session cannot be locked: said in the hello, and "lock" refused ---
 export WAYLAND_DISPLAY=wayland-none
@@ -152,13 +169,8 @@ kill -9 "$third"
 check "the program killed unlocked: the keeper ends" wait_for 10 eval '! pgrep -u "$lock_user" -f ktvr-keeper-wayland'
 
 # --- A program started again that cannot lock: the keeper's own entry -----------
-start_lock_client env FAKE_DIR="$fake" "$prog/fake_wayland_program.py" "$prog/ktvr-keeper" "$prog/ktvr.ini"
+program_locks "cannot lock when started again"
 fourth=$lock_pid
-check "another keeper says hello wayland" wait_for 10 logged "$fourth" "hello wayland 1"
-say password
-say "plain ${program_colour#\#}"
-say lock
-check "locked by the program" wait_for 10 logged "$fourth" locked
 touch "$fake/refuse"
 kill -9 "$fourth"
 check "the program started again gets hello and password, and says it cannot lock" \
@@ -173,13 +185,8 @@ check "the keeper's own entry unlocks" wait_for 10 session_unlocked
 check "and the keeper ends" wait_for 10 eval '! pgrep -u "$lock_user" -f ktvr-keeper-wayland'
 
 # --- The password typed to a program that has stopped answering ----------------
-start_lock_client env FAKE_DIR="$fake" "$prog/fake_wayland_program.py" "$prog/ktvr-keeper" "$prog/ktvr.ini"
+program_locks "will stop answering"
 sixth=$lock_pid
-check "a keeper for a program that will stop answering says hello" wait_for 10 logged "$sixth" "hello wayland 1"
-say password
-say "plain ${program_colour#\#}"
-say lock
-check "locked by it" wait_for 10 logged "$sixth" locked
 check "its screen shows" wait_for 10 every_output_shows "$program_colour"
 say mute
 type_line "marigold"
@@ -191,14 +198,8 @@ check "and the keeper ends" wait_for 10 eval '! pgrep -u "$lock_user" -f ktvr-ke
 # It runs as the test's own user, as the login manager's stand-in does: its
 # private bus takes no other user.
 rm -f "$fake/refuse"
-env FAKE_DIR="$fake" "$prog/fake_wayland_program.py" "$prog/ktvr-keeper" "$prog/ktvr.ini" >>"$work/lock-client.log" 2>&1 &
-holder=$!
-pids+=($holder)
-check "a keeper for a program that keeps ending says hello" wait_for 10 logged "$holder" "hello wayland 1"
-say password
-say "plain ${program_colour#\#}"
-say lock
-check "locked by it" wait_for 10 logged "$holder" locked
+program_locks "keeps ending" start_own_client
+holder=$lock_pid
 for end in 1 2; do
   kill -9 "$holder"
   check "end $end: the program is started again and takes the lock back" \

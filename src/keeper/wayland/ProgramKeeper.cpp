@@ -1,11 +1,9 @@
 #include "keeper/wayland/ProgramKeeper.h"
 
 #include <poll.h>
-#include <sodium.h>
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,84 +16,37 @@
 #include "lockengine/KeeperProtocol.h"
 
 namespace keeper::wayland {
-namespace {
-
-// A program started into its lock screen must take the lock back within this.
-constexpr auto kTakeOverTime = std::chrono::seconds(10);
-// A program asked after a key ("ping") answers within this, or is taken as stopped.
-constexpr auto kPongTime = std::chrono::seconds(3);
-
-bool Readable(int fd) {
-    pollfd p{fd, POLLIN, 0};
-    return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
-}
-
-int MsUntil(std::chrono::steady_clock::time_point t) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(t - std::chrono::steady_clock::now());
-    return left.count() < 0 ? 0 : int(left.count()) + 1;
-}
-
-int Sooner(int a, int b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); }
-
-}  // namespace
 
 ProgramKeeper::ProgramKeeper(int socket, const char* program, const char* settings)
-    : socket_(socket), program_(program), settings_(settings), entry_(kept_), lock_(entry_, *this) {}
+    : link_(socket), program_(program), settings_(settings), entry_(kept_), lock_(entry_, *this) {}
 
-ProgramKeeper::~ProgramKeeper() {
-    if (carried_) sodium_free(carried_);  // wipes it too
-}
-
-void ProgramKeeper::carry(std::uint32_t keycode, bool press) {
-    if (!carried_ && sodium_init() >= 0) {
-        carried_ = static_cast<std::uint32_t*>(sodium_malloc(2 * kCarriedKeys * sizeof *carried_));
-        if (carried_) core::Wipe(carried_, 2 * kCarriedKeys * sizeof *carried_);
-    }
-    if (!carried_ || carriedCount_ == kCarriedKeys) return;
-    carried_[2 * carriedCount_] = keycode;
-    carried_[2 * carriedCount_ + 1] = press;
-    ++carriedCount_;
-}
-
-void ProgramKeeper::forgetCarried() {
-    if (carried_) core::Wipe(carried_, 2 * kCarriedKeys * sizeof *carried_);
-    carriedCount_ = 0;
-}
-
-void ProgramKeeper::send(std::string_view text) {
-    if (socket_ >= 0) ::send(socket_, text.data(), text.size(), MSG_NOSIGNAL);
-}
+const char* ProgramKeeper::hello() const { return connected_ == 0 ? kWaylandHelloOffered : kWaylandHelloNotOffered; }
 
 void ProgramKeeper::closeSocket() {
-    if (socket_ >= 0) ::close(socket_);
-    socket_ = -1;
-    pinged_ = false;
+    link_.close();
     lockPending_ = false;
 }
 
 int ProgramKeeper::timeoutMs() const {
-    int ms = -1;
-    if (pinged_) ms = Sooner(ms, MsUntil(pongBy_));
-    if (child_ > 0 && returns_.returning()) ms = Sooner(ms, MsUntil(takeOverBy_));
-    if (ownEntryAlone_) ms = Sooner(ms, sessionUnlock_.timeoutMs());
+    const auto now = Clock::now();
+    int ms = link_.pongWaitMs(now);
+    if (returns_.returning()) ms = SoonerMs(ms, link_.returnWaitMs(now));
+    if (ownEntryAlone_) ms = SoonerMs(ms, sessionUnlock_.timeoutMs());
     return ms;
 }
 
 int ProgramKeeper::run() {
     signals_ = DetachFromProgram();
-    ucred peer{};
-    socklen_t peerSize = sizeof peer;
-    if (::getsockopt(socket_, SOL_SOCKET, SO_PEERCRED, &peer, &peerSize) == 0 && peer.pid > 0) programPid_ = peer.pid;
 
     // The hello comes whatever the display said: a lock asked for later is
     // refused with the reason.
     connected_ = lock_.connect();
     const bool display = connected_ != kFailed;
-    send(connected_ == 0 ? kWaylandHelloOffered : kWaylandHelloNotOffered);
+    link_.send(hello());
 
     while (!over_) {
         if (display && !lock_.beforePoll()) break;
-        pollfd fds[4] = {{socket_, POLLIN, 0},
+        pollfd fds[4] = {{link_.socket(), POLLIN, 0},
                          {display ? lock_.fd() : -1, POLLIN, 0},
                          {signals_, POLLIN, 0},
                          {ownEntryAlone_ ? sessionUnlock_.fd() : -1, sessionUnlock_.events(), 0}};
@@ -108,18 +59,18 @@ int ProgramKeeper::run() {
         if (fds[2].revents) onSignals();
         if (fds[0].revents & POLLIN) {
             do onMessage();
-            while (socket_ >= 0 && Readable(socket_) && !over_);
+            while (link_.readable() && !over_);
         } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
             onProgramGone();
         }
         if (over_) break;
-        if (pinged_ && Clock::now() >= pongBy_) onProgramStopped();
-        if (child_ > 0 && returns_.returning() && Clock::now() >= takeOverBy_) {
+        if (link_.unanswered(Clock::now())) onProgramStopped();
+        if (returns_.returning() && link_.returnOverdue(Clock::now())) {
             std::fprintf(stderr, "ktvr-keeper: the program did not take the lock back; ending it\n");
             giveUp();
         }
         if (ownEntryAlone_ && sessionUnlock_.process()) unlockFully("the session was unlocked");
-        if (mode_ == Mode::Idle && socket_ < 0) return 0;
+        if (mode_ == Mode::Idle && !link_.open()) return 0;
     }
     if (!over_) {
         // The display is gone, and with it everything there was to keep.
@@ -132,7 +83,7 @@ int ProgramKeeper::run() {
 
 void ProgramKeeper::onMessage() {
     static char buffer[kMaxScreenMessage + 1];
-    const ssize_t n = ::recv(socket_, buffer, sizeof buffer, MSG_TRUNC);
+    const ssize_t n = ::recv(link_.socket(), buffer, sizeof buffer, MSG_TRUNC);
     if (n <= 0) {
         if (n == 0 || (errno != EINTR && errno != EAGAIN)) onProgramGone();
         return;
@@ -147,8 +98,7 @@ void ProgramKeeper::handle(std::string_view message) {
     std::string_view stored;
     ScreenModel screen;
     if (message == "pong") {
-        pinged_ = false;
-        forgetCarried();
+        link_.forget();
     } else if (PasswordInMessage(message, &stored)) {
         // The program's password for the lock it takes. Once the keeper has
         // taken a lock over, the one it kept stands until the lock ends.
@@ -189,7 +139,7 @@ void ProgramKeeper::onLockAsked() {
         char refused[32];
         std::snprintf(refused, sizeof refused, "refused %d",
                       connected_ == kNoLockProtocol ? kRefusedNoSessionLock : kRefusedNoDisplay);
-        send(refused);
+        link_.send(refused);
         return;
     }
     if (returns_.returning()) {
@@ -200,7 +150,7 @@ void ProgramKeeper::onLockAsked() {
     entry_.clear();
     lock_.show(programScreen_);
     if (lock_.locked()) {
-        send("locked");
+        link_.send("locked");
         return;
     }
     lockPending_ = true;
@@ -216,46 +166,38 @@ void ProgramKeeper::onUnlockAsked() {
     mode_ = Mode::Idle;
     mustStay_ = false;
     lockPending_ = false;
-    pinged_ = false;
-    forgetCarried();
+    link_.forget();
     kept_.wipe();
     entry_.clear();
     returns_.unlocked();
-    send("unlocked");
+    link_.send("unlocked");
 }
 
 void ProgramKeeper::lockLocked() {
     if (!lockPending_) return;
     lockPending_ = false;
-    send("locked");
+    link_.send("locked");
 }
 
 void ProgramKeeper::lockFinished() {
     if (lockPending_ || mode_ != Mode::Idle) {
         char refused[32];
         std::snprintf(refused, sizeof refused, "refused %d", kRefusedByCompositor);
-        send(refused);
+        link_.send(refused);
     }
     lockPending_ = false;
-    pinged_ = false;
+    link_.forget();
     mode_ = Mode::Idle;
     mustStay_ = false;
     kept_.wipe();
     entry_.clear();
     returns_.unlocked();
     // With no program left, there is nothing more to keep.
-    if (socket_ < 0) {
-        if (child_ > 0) ::kill(child_, SIGKILL);
+    if (!link_.open()) {
+        link_.killChild();
         over_ = true;
         exitCode_ = kLockRefused;
     }
-}
-
-void ProgramKeeper::ping() {
-    if (pinged_ || socket_ < 0) return;
-    pinged_ = true;
-    pongBy_ = Clock::now() + kPongTime;
-    send("ping");
 }
 
 void ProgramKeeper::keyOnLock(std::uint32_t keycode, bool press, std::uint32_t keysym, const std::string& text) {
@@ -263,17 +205,15 @@ void ProgramKeeper::keyOnLock(std::uint32_t keycode, bool press, std::uint32_t k
         case Mode::Idle: return;
         case Mode::Hold:
             // Keys go nowhere, but the program is asked whether it still answers.
-            if (press) ping();
-            if (pinged_) carry(keycode, press);
+            link_.keySeen(keycode, press, Clock::now());
             return;
         case Mode::Program: {
             if (press) {
                 std::string message = "key " + std::to_string(keysym) + " " + text;
-                send(message);
+                link_.send(message);
                 core::Wipe(message.data(), message.size());
-                ping();
             }
-            if (pinged_) carry(keycode, press);
+            link_.keySeen(keycode, press, Clock::now());
             return;
         }
         case Mode::Own: break;
@@ -291,14 +231,14 @@ void ProgramKeeper::clickOnLock(int x, int y) {
     if (mode_ != Mode::Program) return;
     char message[48];
     std::snprintf(message, sizeof message, "click %d %d", x, y);
-    send(message);
+    link_.send(message);
 }
 
 void ProgramKeeper::showOwn(Shade shade) { lock_.show(KeeperScreen(shade)); }
 
 void ProgramKeeper::onProgramGone() {
     closeSocket();
-    forgetCarried();
+    link_.forget();
     if (mode_ == Mode::Idle) {
         // The program ended unlocked: so does the keeper.
         over_ = true;
@@ -324,7 +264,7 @@ void ProgramKeeper::onProgramGone() {
 
 void ProgramKeeper::onProgramStopped() {
     std::fprintf(stderr, "ktvr-keeper: the program does not answer; the keeper takes the lock over\n");
-    if (programPid_ > 0) ::kill(programPid_, SIGKILL);
+    if (link_.programPid() > 0) ::kill(link_.programPid(), SIGKILL);
     closeSocket();
     if (mode_ == Mode::Idle) return;
     mode_ = Mode::Own;
@@ -335,32 +275,19 @@ void ProgramKeeper::onProgramStopped() {
         std::fprintf(stderr, "ktvr-keeper: no stored password is known for this lock\n");
     giveUp();
     // The keys typed since the question, which the program never read.
-    for (std::size_t i = 0; i < carriedCount_ && !over_; ++i)
-        keyOnLock(carried_[2 * i], carried_[2 * i + 1] != 0, 0, std::string());
-    forgetCarried();
+    link_.replay([this](std::uint32_t key, bool press) {
+        if (!over_) keyOnLock(key, press, 0, std::string());
+    });
 }
 
 void ProgramKeeper::startProgram() {
-    int socket = -1;
-    const pid_t pid = StartProgramLocked(program_, &socket);
-    if (pid < 0) {
-        giveUp();
-        return;
-    }
-    socket_ = socket;
-    child_ = pid;
-    programPid_ = pid;
-    send(connected_ == 0 ? kWaylandHelloOffered : kWaylandHelloNotOffered);
-    // The program locks with the password this lock was taken with.
-    SendPassword(socket_, kept_.value());
-    takeOverBy_ = Clock::now() + kTakeOverTime;
-    std::fprintf(stderr, "ktvr-keeper: starting the program again into its lock screen\n");
+    if (!link_.startAgain(program_, hello(), kept_.value(), Clock::now())) giveUp();
 }
 
 // No program will take the lock back: the keeper's own entry keeps it.
 void ProgramKeeper::giveUp() {
     returns_.failed();
-    if (child_ > 0) ::kill(child_, SIGKILL);
+    link_.killChild();
     closeSocket();
     mode_ = Mode::Own;
     mustStay_ = true;
@@ -376,7 +303,7 @@ void ProgramKeeper::giveUp() {
 void ProgramKeeper::unlockFully(const char* how) {
     std::fprintf(stderr, "ktvr-keeper: %s; unlocked\n", how);
     lock_.unlock();
-    if (child_ > 0) ::kill(child_, SIGKILL);
+    link_.killChild();
     closeSocket();
     kept_.wipe();
     ClearLockedHint();
@@ -389,10 +316,7 @@ void ProgramKeeper::onSignals() {
     signalfd_siginfo info;
     while (::read(signals_, &info, sizeof info) == sizeof info) {
         if (info.ssi_signo == SIGCHLD) {
-            int status = 0;
-            pid_t pid;
-            while ((pid = ::waitpid(-1, &status, WNOHANG)) > 0)
-                if (pid == child_) child_ = -1;
+            link_.reapChildren();
             continue;
         }
         // Ending the keeper ends nothing it keeps: while locked, the lock

@@ -19,6 +19,7 @@
 
 #include "keeper/KeptPassword.h"
 #include "keeper/PasswordEntry.h"
+#include "keeper/ProgramLink.h"
 #include "keeper/ReturnPolicy.h"
 #include "keeper/SessionUnlock.h"
 #include "keeper/wayland/ScreenModel.h"
@@ -29,7 +30,6 @@ namespace keeper::wayland {
 class ProgramKeeper : public WaylandLock::Listener {
 public:
     ProgramKeeper(int socket, const char* program, const char* settings);
-    ~ProgramKeeper() override;
     ProgramKeeper(const ProgramKeeper&) = delete;
     ProgramKeeper& operator=(const ProgramKeeper&) = delete;
     // Runs until the program ends unlocked, or the lock is over without it:
@@ -60,15 +60,16 @@ private:
     void giveUp();
     void showOwn(Shade shade);
     void unlockFully(const char* how);
-    void ping();
-    void carry(std::uint32_t keycode, bool press);
-    void forgetCarried();
-    void send(std::string_view text);
+    // "hello wayland OFFERED", the keeper's first word to a program.
+    const char* hello() const;
     void closeSocket();
     int timeoutMs() const;
     void onSignals();
 
-    int socket_;
+    // The program holding the lock, the question asked after a key and the
+    // keys since (should the program not answer, the keeper's entry gets
+    // them, as typed), and the deadline of a program started again.
+    ProgramLink link_;
     const char* program_;
     const char* settings_;
     KeptPassword kept_;
@@ -79,16 +80,6 @@ private:
     ScreenModel programScreen_;
     // The program asked for the lock and waits for "locked".
     bool lockPending_ = false;
-    bool pinged_ = false;
-    Clock::time_point pongBy_{};
-    // The keys since the question, in locked memory (keycode, press): should
-    // the program not answer, the keeper's entry gets them, as typed.
-    static constexpr std::size_t kCarriedKeys = 256;
-    std::uint32_t* carried_ = nullptr;  // 2 * kCarriedKeys
-    std::size_t carriedCount_ = 0;
-    pid_t programPid_ = -1;  // the program holding the lock
-    pid_t child_ = -1;       // a program this keeper started
-    Clock::time_point takeOverBy_{};
     ReturnPolicy returns_;
     SessionUnlock sessionUnlock_;
     bool ownEntryAlone_ = false;  // no program is coming back: the session's Unlock counts
