@@ -41,7 +41,7 @@ int QtKeyOf(std::uint32_t keysym, const QString& text) {
 }  // namespace
 
 WaylandLockDesktop* WaylandLockDesktop::create() {
-    if (!WaylandSession(SessionSignsHere())) return nullptr;
+    if (!WaylandSession()) return nullptr;
     return new WaylandLockDesktop;
 }
 
