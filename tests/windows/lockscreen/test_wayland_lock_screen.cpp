@@ -64,9 +64,12 @@ TEST_F(WaylandLockScreenTest, TheKeeperIsToldTheScreenThenLocksAndTheWindowStays
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->kind, ScreenItem::Kind::Button);
     EXPECT_FALSE(button->enabled);
-    // Placed as the X11 lock screen places them on a monitor of the design's size.
-    EXPECT_EQ(button->box.left, screen->activateButton->x());
-    EXPECT_EQ(button->box.top, screen->activateButton->y());
+    // Where the design puts it, in the design's 809 x 609 pixels: the X11
+    // end-to-end tests click it at (208 + 184, 296 + 12) of the design.
+    EXPECT_EQ(button->box.left, 208);
+    EXPECT_EQ(button->box.top, 296);
+    EXPECT_GT(button->box.left + button->box.width, 208 + 184);
+    EXPECT_GT(button->box.top + button->box.height, 296 + 12);
 }
 
 TEST_F(WaylandLockScreenTest, KeysAndAClickFromTheKeeperUnlockWithTheRightPassword) {
