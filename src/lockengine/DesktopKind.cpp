@@ -66,7 +66,14 @@ bool LockableThroughX(const SessionSigns& signs) {
            !WaylandSessionType(signs.loginSessionType);
 }
 
+bool WaylandDisplayNamed() {
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    return display && *display;
+}
+
 bool WaylandSession(const SessionSigns& signs) { return !signs.waylandDisplay.empty() && !LockableThroughX(signs); }
+
+bool WaylandSession() { return WaylandDisplayNamed() && WaylandSession(SessionSignsHere()); }
 
 XServer XServerOn(xcb_connection_t* c) {
     if (!c || xcb_connection_has_error(c)) return XServer::Unreachable;

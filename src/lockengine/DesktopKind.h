@@ -44,9 +44,16 @@ XServer XServerOfDisplay();
 // program's to add.
 SessionSigns SessionSignsHere(xcb_connection_t* connection = nullptr);
 
+// WAYLAND_DISPLAY names a display: set, and not empty. Nothing is asked of
+// any server.
+bool WaylandDisplayNamed();
+
 // A Wayland session the program may lock through its Wayland keeper: not an
 // X11 desktop, and WAYLAND_DISPLAY names the compositor's display.
 bool WaylandSession(const SessionSigns& signs);
+// The same for this process: without a Wayland display named, no X server
+// is asked anything.
+bool WaylandSession();
 
 // Said when a lock is refused because this session is neither.
 inline constexpr char kNoLockableDesktop[] =

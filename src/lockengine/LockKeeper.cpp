@@ -86,12 +86,18 @@ void LockKeeper::take(const char* message) {
     int offered = 0, code = 0, x = 0, y = 0;
     unsigned long keysym = 0;
     int textAt = 0;
-    if (std::sscanf(message, "hello wayland %d", &offered) == 1) {
-        kind_ = Kind::Wayland;
-        lockOffered_ = offered == 1;
-    } else if (std::sscanf(message, "hello %u %u", &cover, &grab) == 2) {
-        kind_ = Kind::X11;
-        grabWindow_ = grab;
+    if (std::strncmp(message, "hello", 5) == 0) {
+        // A keeper says what it is once, in its first message: a later
+        // hello would undo what has been learnt since (a compositor's
+        // refusal that told it offers no session lock).
+        if (kind_ != Kind::Unknown) return;
+        if (std::sscanf(message, "hello wayland %d", &offered) == 1) {
+            kind_ = Kind::Wayland;
+            lockOffered_ = offered == 1;
+        } else if (std::sscanf(message, "hello %u %u", &cover, &grab) == 2) {
+            kind_ = Kind::X11;
+            grabWindow_ = grab;
+        }
     } else if (KeyMessage(message, &keysym, &textAt)) {
         // The text may be a character of the password being typed: wiped
         // once handed on.

@@ -241,7 +241,7 @@ int main(int argc, char* argv[]) {
     // Its widgets are drawn in memory and handed over in shared memory: the
     // GPU buffer integration, which loads the whole OpenGL driver stack
     // (some 50 MiB resident with Mesa's LLVM), is not loaded.
-    if (std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) {
+    if (platform::WaylandDisplayNamed() && !std::getenv("QT_QPA_PLATFORM")) {
         ::setenv("QT_QPA_PLATFORM", "wayland;xcb", 0);
         ::setenv("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "none", 0);
     }

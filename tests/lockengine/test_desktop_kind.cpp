@@ -7,6 +7,7 @@
 
 #include <ostream>
 
+#include "ScopedEnv.h"
 #include "lockengine/DesktopKind.h"
 
 namespace {
@@ -47,6 +48,29 @@ INSTANTIATE_TEST_SUITE_P(
                       KindCase{"MirSession", "", "mir", "", XServer::Plain, false},
                       KindCase{"NoXServer", "", "x11", "x11", XServer::Unreachable, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// This process's own environment: a Wayland display is named only by a
+// WAYLAND_DISPLAY with something in it, and a named one with no plain X
+// server beside it is a Wayland session.
+TEST(WaylandSessionHere, OnlyAWaylandDisplayThatIsNamedCounts) {
+    const struct {
+        const char* name;
+        const char* waylandDisplay;  // nullptr: not set
+        bool named;
+    } cases[] = {
+        {"NotSet", nullptr, false},
+        {"Empty", "", false},
+        {"Named", "wayland-1", true},
+    };
+    const testing_support::ScopedEnv display("DISPLAY", "no display at all");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testing_support::ScopedEnv wayland("WAYLAND_DISPLAY", c.waylandDisplay ? c.waylandDisplay : "");
+        if (!c.waylandDisplay) wayland.unset();
+        EXPECT_EQ(platform::WaylandDisplayNamed(), c.named);
+        EXPECT_EQ(platform::WaylandSession(), c.named);
+    }
+}
 
 TEST(XServerOn, AConnectionThatFailedIsNoServer) {
     EXPECT_EQ(platform::XServerOn(nullptr), XServer::Unreachable);

@@ -41,13 +41,21 @@ int QtKeyOf(std::uint32_t keysym, const QString& text) {
 }  // namespace
 
 WaylandLockDesktop* WaylandLockDesktop::create() {
-    if (!WaylandSession(SessionSignsHere())) return nullptr;
+    if (!WaylandSession()) return nullptr;
     return new WaylandLockDesktop;
 }
 
 LockKeeper* WaylandLockDesktop::keeper() const {
     LockKeeper* k = LockKeeper::instance();
-    return k && k->kind(kHelloTimeoutMs) == LockKeeper::Kind::Wayland ? k : nullptr;
+    if (!k) return nullptr;
+    // The keeper is given time to say what it is at the first question
+    // only; after that the answer is what has been heard (the event loop
+    // takes a later hello). A keeper that lives but says nothing would
+    // otherwise hold the program up at every question, and supported() is
+    // asked at each change of the delay on sleep.
+    const int wait = helloAwaited_ ? 0 : kHelloTimeoutMs;
+    helloAwaited_ = true;
+    return k->kind(wait) == LockKeeper::Kind::Wayland ? k : nullptr;
 }
 
 bool WaylandLockDesktop::supported() const {

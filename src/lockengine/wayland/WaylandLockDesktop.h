@@ -42,7 +42,7 @@ public:
     // its first frame), and the keeper to unlock.
     static constexpr int kLockTimeoutMs = 5000;
     static constexpr int kUnlockTimeoutMs = 2000;
-    // How long the keeper is given to say what it is.
+    // How long the keeper is given to say what it is, at the first question.
     static constexpr int kHelloTimeoutMs = 2000;
 
 private:
@@ -57,6 +57,7 @@ private:
     QMetaObject::Connection idle_;
     std::string lastScreen_;
     FailureReason lastFailure_ = FailureReason::None;
+    mutable bool helloAwaited_ = false;  // the keeper's hello has been waited for once
 };
 
 }  // namespace platform

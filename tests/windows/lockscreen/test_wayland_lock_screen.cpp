@@ -2,178 +2,23 @@
 // screen, the keeper is told what it shows whenever that changes, and the
 // keys and clicks the keeper sends work the lock screen as typed and clicked
 // on it. The keeper is played by a thread on the other end of its socket.
-// One keeper per program, so these tests have a program of their own.
+// One keeper per program, so these tests have a program of their own; a
+// compositor's refusal, which the keeper keeps, has another.
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <QApplication>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QWindow>
 #include <algorithm>
-#include <atomic>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
-#include "AppFixture.h"
-#include "lockengine/KeeperProtocol.h"
-#include "lockengine/LockKeeper.h"
-#include "lockengine/wayland/ScreenModel.h"
-#include "lockengine/wayland/WaylandLockDesktop.h"
-#include "program/MainWindow.h"
-#include "services/settings/Password.h"
-#include "services/settings/Settings.h"
+#include "WaylandLockFixture.h"
 #include "windows/common/MessageBoxWindow.h"
-#include "windows/lockscreen/LockScreen.h"
 
 using namespace testing_support;
-using keeper::wayland::ScreenItem;
-using keeper::wayland::ScreenModel;
-using lock::LockScreen;
+using namespace wayland_lock_test;
 
 namespace {
-
-// The keeper's end: answers the lock and the unlock as a compositor that
-// locks would, and keeps every message the program sends.
-class FakeKeeper {
-public:
-    FakeKeeper() {
-        int pair[2];
-        if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) std::abort();
-        programEnd = pair[0];
-        end_ = pair[1];
-        send("hello wayland 1");
-        thread_ = std::thread([this] { run(); });
-        thread_.detach();  // it lives as long as the test program
-    }
-    void send(const std::string& text) const { ::send(end_, text.data(), text.size(), MSG_NOSIGNAL); }
-    std::vector<std::string> messages() {
-        std::lock_guard<std::mutex> hold(mutex_);
-        return messages_;
-    }
-    void forget() {
-        std::lock_guard<std::mutex> hold(mutex_);
-        messages_.clear();
-    }
-    // The last screen the program described.
-    ScreenModel lastScreen() {
-        ScreenModel model;
-        for (const std::string& m : messages())
-            if (m.rfind("screen ", 0) == 0) {
-                EXPECT_TRUE(keeper::wayland::ScreenFromMessage(m, &model)) << m;
-            }
-        return model;
-    }
-    // The answer to the next "lock": 0 locks, else the refusal's code.
-    std::atomic<int> refusal{0};
-    int programEnd = -1;
-
-private:
-    void run() {
-        std::vector<char> buffer(keeper::wayland::kMaxScreenMessage + 1);
-        for (;;) {
-            const ssize_t n = ::recv(end_, buffer.data(), buffer.size() - 1, 0);
-            if (n <= 0) return;
-            const std::string message(buffer.data(), std::size_t(n));
-            {
-                std::lock_guard<std::mutex> hold(mutex_);
-                messages_.push_back(message);
-            }
-            if (message == "lock") send(refusal ? "refused " + std::to_string(refusal.load()) : "locked");
-            if (message == "unlock") send("unlocked");
-        }
-    }
-    int end_ = -1;
-    std::thread thread_;
-    std::mutex mutex_;
-    std::vector<std::string> messages_;
-};
-
-FakeKeeper& Keeper() {
-    static FakeKeeper* keeper = [] {
-        auto* k = new FakeKeeper;
-        platform::LockKeeper::Adopt(k->programEnd, -1, false, false, "", "");
-        platform::LockKeeper::instance()->watch();
-        return k;
-    }();
-    return *keeper;
-}
-
-// Turns the event loop until `done`, or five seconds pass: the keeper's
-// messages come over a real socket. Each turn waits for the next event, as
-// the program's loop does, so the loop also goes idle in between.
-template <typename Done>
-bool Until(Done done) {
-    for (int turns = 0; turns < 500 && !done(); ++turns) {
-        QTimer::singleShot(10, [] {});
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return done();
-}
-
-const ScreenItem* Find(const ScreenModel& model, const std::string& text) {
-    for (const ScreenItem& item : model.items)
-        if (item.text == text) return &item;
-    return nullptr;
-}
-const ScreenItem* FindKind(const ScreenModel& model, ScreenItem::Kind kind) {
-    for (const ScreenItem& item : model.items)
-        if (item.kind == kind) return &item;
-    return nullptr;
-}
-
-class WaylandLockScreenTest : public AppFixture {
-protected:
-    void SetUp() override {
-        AppFixture::SetUp();
-        Keeper().forget();
-        Keeper().refusal = 0;
-        // A test whose compositor said it offers no session lock leaves
-        // that said: the keeper says hello anew.
-        if (!platform::LockKeeper::instance()->sessionLockOffered()) {
-            Keeper().send("hello wayland 1");
-            ASSERT_TRUE(Until([] { return platform::LockKeeper::instance()->sessionLockOffered(); }));
-        }
-        platform::setLockDesktop(&wayland);
-        settings::StorePassword(QStringLiteral("tulip"));
-        settings::WriteSetting(settings::Xtimepass, QStringLiteral("30"));
-    }
-    void TearDown() override {
-        screen.reset();
-        platform::setLockDesktop(nullptr);
-        AppFixture::TearDown();
-    }
-    // A lock screen started, shown as the program shows it, its first tick done.
-    bool lock() {
-        screen = std::make_unique<LockScreen>(main.get());
-        if (!screen->start()) return false;
-        screen->show();
-        clock.advance(10);
-        return true;
-    }
-    // A key as the keeper reads it off the seat: its keysym and its text.
-    void key(unsigned keysym, const std::string& text) { Keeper().send("key " + std::to_string(keysym) + " " + text); }
-    // Waits until the keeper has been told a screen for which `test` holds.
-    template <typename Test>
-    bool screenShows(Test test) {
-        return Until([&] {
-            clock.advance(0);
-            return test(Keeper().lastScreen());
-        });
-    }
-
-    platform::WaylandLockDesktop wayland;
-    std::unique_ptr<app::MainWindow> main = std::make_unique<app::MainWindow>();
-    std::unique_ptr<LockScreen> screen;
-};
-
-constexpr unsigned kReturn = 0xff0d;
 
 TEST_F(WaylandLockScreenTest, TheKeeperIsToldTheScreenThenLocksAndTheWindowStaysOffTheScreen) {
     ASSERT_TRUE(lock());
@@ -219,9 +64,12 @@ TEST_F(WaylandLockScreenTest, TheKeeperIsToldTheScreenThenLocksAndTheWindowStays
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->kind, ScreenItem::Kind::Button);
     EXPECT_FALSE(button->enabled);
-    // Placed as the X11 lock screen places them on a monitor of the design's size.
-    EXPECT_EQ(button->box.left, screen->activateButton->x());
-    EXPECT_EQ(button->box.top, screen->activateButton->y());
+    // Where the design puts it, in the design's 809 x 609 pixels: the X11
+    // end-to-end tests click it at (208 + 184, 296 + 12) of the design.
+    EXPECT_EQ(button->box.left, 208);
+    EXPECT_EQ(button->box.top, 296);
+    EXPECT_GT(button->box.left + button->box.width, 208 + 184);
+    EXPECT_GT(button->box.top + button->box.height, 296 + 12);
 }
 
 TEST_F(WaylandLockScreenTest, KeysAndAClickFromTheKeeperUnlockWithTheRightPassword) {
@@ -306,36 +154,10 @@ TEST_F(WaylandLockScreenTest, AWrongPasswordIsRefusedAndAClickOutsideTheButtonDo
     ASSERT_TRUE(Until([&] { return screen->passwordBox->text().size() == 6; }));
     clock.advance(1000);
     Keeper().send("click 5 5");  // on the top band
-    // The program answers a ping after everything sent before it: the click
-    // has been handled once the answer is in.
-    Keeper().send("ping");
-    ASSERT_TRUE(Until([] {
-        const auto sent = Keeper().messages();
-        return std::find(sent.begin(), sent.end(), "pong") != sent.end();
-    }));
+    ASSERT_TRUE(KeeperHeard());
     EXPECT_TRUE(screen->isLocked);
     EXPECT_TRUE(wayland.engaged());
     EXPECT_FALSE(screen->activateButton->isEnabled());
-}
-
-TEST_F(WaylandLockScreenTest, ACompositorThatRefusesTheLockLocksNothingAndSaysWhy) {
-    struct Case {
-        int refusal;
-        const char* said;
-    } cases[] = {
-        {4, "KTVR could not take the keyboard and mouse from another program"},
-        {3, "This Wayland desktop offers no session lock (ext-session-lock-v1)"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.refusal);
-        Keeper().refusal = c.refusal;
-        boxes.shown.clear();
-        EXPECT_FALSE(lock());
-        EXPECT_FALSE(wayland.engaged());
-        ASSERT_EQ(boxes.shown.size(), 1);
-        EXPECT_TRUE(boxes.shown[0].prompt.contains(QString::fromLatin1(c.said))) << boxes.shown[0].prompt.toStdString();
-        screen.reset();
-    }
 }
 
 }  // namespace
