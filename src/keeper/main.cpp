@@ -474,8 +474,7 @@ int main(int argc, char* argv[]) {
     // Asked before the keeper opens any display of its own.
     // Only with a Wayland display named is the X server asked anything: an
     // X11 session's keeper goes straight to its grabs.
-    const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
-    if (waylandDisplay && *waylandDisplay && platform::WaylandSession(platform::SessionSignsHere())) {
+    if (platform::WaylandSession()) {
         const std::string wayland = keeper::WaylandKeeperPath();
         if (!wayland.empty()) {
             ::fcntl(int(socket), F_SETFD, 0);
