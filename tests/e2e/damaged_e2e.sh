@@ -28,7 +28,7 @@ case_shipped() { printf '%s\n' "$shipped" >"$1"; }
 locks_with_the_password_only() {
   local name=$1
   if ! check "$name: the lock screen comes up" wait_for 15 lock_up; then
-    tail -n 15 "$work/ktvr.log" | sed 's/^/  log: /'
+    program_log
     return
   fi
   xdotool key Return
@@ -44,7 +44,7 @@ locks_with_the_password_only() {
 refuses_to_lock() {
   local name=$1
   if ! check "$name: a box says the system was not locked" wait_for 15 visible "KTVR Alert"; then
-    tail -n 15 "$work/ktvr.log" | sed 's/^/  log: /'
+    program_log
     return
   fi
   shot "damaged_${name}_refused"

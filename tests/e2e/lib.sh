@@ -19,6 +19,16 @@ trap cleanup EXIT
 # The X server: a private Xvfb of 1024x768, or, when the script sets
 # x_server=dummy before sourcing this file, Xorg with its dummy driver, which
 # can show several monitors (see dummy_x_server below), or none.
+# Waits up to 20 s for the X server PID to write its display number to
+# $work/display and exports DISPLAY; fails when the server ends or is late.
+await_display() {
+  local server=$1 end=$((SECONDS + 20))
+  until [[ -s $work/display ]]; do
+    if ! kill -0 "$server" 2>/dev/null || ((SECONDS >= end)); then return 1; fi
+    sleep 0.05
+  done
+  export DISPLAY=:$(cat "$work/display")
+}
 # -noreset: by default an X server resets once its last client has gone, and
 # drops any client whose connection came in as it did so. The program's entry
 # asks the server a question over a connection of its own and closes it just
@@ -28,15 +38,10 @@ start_xvfb() {
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
   local xvfb=$!
   pids+=($xvfb)
-  local end=$((SECONDS + 20))
-  until [[ -s $work/display ]]; do
-    if ! kill -0 "$xvfb" 2>/dev/null || ((SECONDS >= end)); then
-      echo "not ok - Xvfb could not be started"
-      exit 1
-    fi
-    sleep 0.05
-  done
-  export DISPLAY=:$(cat "$work/display")
+  if ! await_display "$xvfb"; then
+    echo "not ok - Xvfb could not be started"
+    exit 1
+  fi
 }
 # Xorg with the dummy driver, everything it reads and writes in $work/xorg:
 # its own configuration (an empty configuration folder, so that nothing of
@@ -79,17 +84,12 @@ EOF_CONF
     -noreset -nolisten tcp -sharevts -novtswitch 3>"$work/display" >"$dir/stderr" 2>&1 &
   local xorg=$!
   pids+=($xorg)
-  local end=$((SECONDS + 20))
-  until [[ -s $work/display ]]; do
-    if ! kill -0 "$xorg" 2>/dev/null || ((SECONDS >= end)); then
-      echo "not ok - the dummy X server (Xorg with xserver-xorg-video-dummy) could not be started:"
-      grep -h -e '(EE)' -e 'Fatal' -e 'denied' -e 'not found' "$dir/Xorg.log" "$dir/stderr" 2>/dev/null | sed 's/^/  /' | tail -15
-      command -v Xorg >/dev/null || echo "  no Xorg here (packages: xserver-xorg-core xserver-xorg-video-dummy)"
-      exit 1
-    fi
-    sleep 0.05
-  done
-  export DISPLAY=:$(cat "$work/display")
+  if ! await_display "$xorg"; then
+    echo "not ok - the dummy X server (Xorg with xserver-xorg-video-dummy) could not be started:"
+    grep -h -e '(EE)' -e 'Fatal' -e 'denied' -e 'not found' "$dir/Xorg.log" "$dir/stderr" 2>/dev/null | sed 's/^/  /' | tail -15
+    command -v Xorg >/dev/null || echo "  no Xorg here (packages: xserver-xorg-core xserver-xorg-video-dummy)"
+    exit 1
+  fi
 }
 # x_server=none: the script brings its own (and sets DISPLAY).
 case ${x_server:-xvfb} in
@@ -229,6 +229,10 @@ tell_unlock_failure() {
   echo "  $1; focus on: $(xdotool getwindowfocus getwindowname 2>&1 | head -n 1)"
   echo "  focus id $(xdotool getwindowfocus 2>&1 | head -n 1); lock $(window_of "KTVR - Lock"), box $(window_of "KTVR Alert"), cover $(window_of "KTVR - Cover")"
   echo "  grabs: $("$probe" grabs 2>&1)"
+  program_log
+}
+# The program's and keeper's last words.
+program_log() {
   [[ -f $work/ktvr.log ]] && tail -n 20 "$work/ktvr.log" | sed 's/^/  log: /'
   return 0
 }
