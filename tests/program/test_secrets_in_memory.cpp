@@ -11,11 +11,13 @@
 #include <QToolButton>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "AppFixture.h"
@@ -25,80 +27,152 @@
 #include "windows/password/PasswordDialog.h"
 #include "services/settings/Password.h"
 #include "services/settings/Secrets.h"
+#include "core/Wipe.h"
 
 using namespace testing_support;
 
 namespace {
 
-// Reads every writable mapping of this process in chunks of `buffer`'s size,
-// each chunk starting `overlap` bytes before the previous one ended so that
-// nothing `overlap` bytes long is cut in two, and hands each to `look` with
-// the address it was read from, until `look` returns true. The buffer is
-// emptied afterwards, so what it held is not found by the next search.
-template <typename Look>
-bool searchWritableMemory(std::vector<unsigned char>& buffer, size_t overlap, Look look) {
-    FILE* maps = std::fopen("/proc/self/maps", "r");
-    const int mem = ::open("/proc/self/mem", O_RDONLY);
-    bool found = false;
-    char line[512];
-    while (!found && maps && mem >= 0 && std::fgets(line, sizeof line, maps)) {
-        unsigned long start = 0, end = 0;
-        char perms[5] = {};
-        if (std::sscanf(line, "%lx-%lx %4s", &start, &end, perms) != 3) continue;
-        if (perms[0] != 'r' || perms[1] != 'w' || std::strstr(line, "[vvar]")) continue;
-        for (unsigned long at = start; at < end && !found;) {
-            const size_t want = std::min<size_t>(buffer.size(), end - at);
-            const ssize_t got = ::pread(mem, buffer.data(), want, off_t(at));
-            if (got <= 0) break;
-            const size_t n = size_t(got);
-            found = look(buffer.data(), n, at);
-            at += n > overlap ? n - overlap : n;
-        }
+// The search's own memory: what it reads the process's memory into, and the
+// bytes it looks for. It is one static block that every search leaves out,
+// and a search makes no other copy of the text it looks for (no converted
+// string, no temporary), so that it leaves nothing behind for a later search
+// to find. (It once built its pattern in a Qt string and freed it unwiped:
+// the allocator writes a random word of its own over the start of a freed
+// block, and whenever that word's last byte was the text's first character,
+// the text stood whole in freed memory again, in about one process in 256.)
+struct SearchSpace {
+    static constexpr size_t kLargestPattern = 2048;
+    unsigned char chunk[(1 << 16) + kLargestPattern];
+    unsigned char pattern[kLargestPattern];
+    bool holds(unsigned long address) const {
+        const auto start = reinterpret_cast<unsigned long>(this);
+        return address >= start && address < start + sizeof *this;
     }
-    std::fill(buffer.begin(), buffer.end(), 0);
-    if (maps) std::fclose(maps);
-    if (mem >= 0) ::close(mem);
-    return found;
+};
+SearchSpace& searchSpace() {
+    static SearchSpace space;
+    return space;
 }
 
-// Whether any writable mapping of this process holds `text` as UTF-16 or as
-// UTF-8.
-bool memoryHoldsAs(const QString& text, bool utf16) {
-    // The text is never put together here: its first character is kept apart
-    // from the rest, so that the search cannot find its own pattern.
-    const unsigned char first = static_cast<unsigned char>(text.at(0).toLatin1());
-    const QString tail = text.mid(1);
-    QByteArray rest =
-        utf16 ? QByteArray(1, '\0') + QByteArray(reinterpret_cast<const char*>(tail.utf16()), tail.size() * 2)
-              : tail.toUtf8();
-    static std::vector<unsigned char> chunk(1 << 16);  // left out of the search
-    const auto ownStart = reinterpret_cast<unsigned long>(chunk.data());
-    const unsigned long ownEnd = ownStart + chunk.size();
-    const size_t length = size_t(rest.size()) + 1;
-    return searchWritableMemory(chunk, length - 1, [&](const unsigned char* data, size_t n, unsigned long at) {
-        for (size_t i = 0; i + length <= n; ++i)
-            if (data[i] == first && (at + i < ownStart || at + i >= ownEnd) &&
-                std::memcmp(&data[i + 1], rest.constData(), size_t(rest.size())) == 0)
-                return true;
-        return false;
+// A writable mapping of this process: its addresses and its line of
+// /proc/self/maps, which a failure shows.
+struct Mapping {
+    unsigned long start = 0, end = 0;
+    std::string line;
+};
+
+// Every writable mapping, read at once before any is searched.
+std::vector<Mapping> writableMappings() {
+    std::vector<Mapping> mappings;
+    FILE* maps = std::fopen("/proc/self/maps", "r");
+    char line[512];
+    while (maps && std::fgets(line, sizeof line, maps)) {
+        Mapping m;
+        char perms[5] = {};
+        if (std::sscanf(line, "%lx-%lx %4s", &m.start, &m.end, perms) != 3) continue;
+        if (perms[0] != 'r' || perms[1] != 'w' || std::strstr(line, "[vvar]")) continue;
+        line[std::strcspn(line, "\n")] = '\0';
+        m.line = line;
+        mappings.push_back(std::move(m));
+    }
+    if (maps) std::fclose(maps);
+    return mappings;
+}
+
+testing::AssertionResult foundAt(const std::vector<Mapping>& mappings, unsigned long address) {
+    char where[64];
+    std::snprintf(where, sizeof where, "found at 0x%lx in ", address);
+    for (const Mapping& m : mappings)
+        if (address >= m.start && address < m.end) return testing::AssertionSuccess() << where << m.line;
+    return testing::AssertionSuccess() << where << "no mapping";
+}
+
+// Reads every writable mapping of this process in chunks, each chunk
+// starting `overlap` bytes before the previous one ended so that nothing
+// `overlap` bytes long is cut in two, and hands each to `look` with the
+// place to look from, until `look` returns where in the chunk it found what
+// it looks for. Mappings that follow each other without a gap are read as
+// one: a text may straddle two of them (locking one page of the heap in
+// memory, as a secret's page is, splits the heap into several). What is
+// found in the search's own space does not count. The space is emptied
+// afterwards, so what it held is not found by the next search.
+template <typename Look>
+testing::AssertionResult searchWritableMemory(size_t overlap, Look look) {
+    SearchSpace& space = searchSpace();
+    const std::vector<Mapping> mappings = writableMappings();
+    const int mem = ::open("/proc/self/mem", O_RDONLY);
+    testing::AssertionResult result = testing::AssertionFailure() << "not found";
+    for (size_t first = 0; mem >= 0 && first < mappings.size() && !result;) {
+        size_t last = first;
+        while (last + 1 < mappings.size() && mappings[last + 1].start == mappings[last].end) ++last;
+        const unsigned long end = mappings[last].end;
+        for (unsigned long at = mappings[first].start; at < end && !result;) {
+            const size_t want = std::min<size_t>(sizeof space.chunk, end - at);
+            const ssize_t got = ::pread(mem, space.chunk, want, off_t(at));
+            if (got <= 0) break;
+            const size_t n = size_t(got);
+            for (size_t from = 0; from < n;) {
+                const size_t i = look(space.chunk, n, from);
+                if (i >= n) break;
+                if (!space.holds(at + i)) {
+                    result = foundAt(mappings, at + i);
+                    break;
+                }
+                from = i + 1;
+            }
+            at += n > overlap ? n - overlap : n;
+        }
+        first = last + 1;
+    }
+    core::Wipe(&space, sizeof space);
+    if (mem >= 0) ::close(mem);
+    return result;
+}
+
+enum class Encoding { Utf16, Utf8 };
+
+// Whether any writable mapping of this process holds `text` in `encoding`,
+// and where. The canaries searched for are ASCII: in UTF-8 a byte a
+// character, in UTF-16 that byte and a zero.
+testing::AssertionResult memoryHoldsAs(const QString& text, Encoding encoding) {
+    SearchSpace& space = searchSpace();
+    const size_t width = encoding == Encoding::Utf16 ? 2 : 1;
+    const size_t length = size_t(text.size()) * width;
+    if (text.isEmpty() || length > sizeof space.pattern) return testing::AssertionFailure() << "not a canary";
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        if (text.at(k).unicode() > 0x7f) return testing::AssertionFailure() << "not an ASCII canary";
+        space.pattern[size_t(k) * width] = static_cast<unsigned char>(text.at(k).unicode());
+        if (width == 2) space.pattern[size_t(k) * 2 + 1] = 0;
+    }
+    // The first byte is compared apart from the rest, so that the text's
+    // tail alone passes through the comparison's registers.
+    const unsigned char first = space.pattern[0];
+    return searchWritableMemory(length - 1, [&](const unsigned char* data, size_t n, size_t from) {
+        for (size_t i = from; i + length <= n; ++i)
+            if (data[i] == first && std::memcmp(&data[i + 1], &space.pattern[1], length - 1) == 0) return i;
+        return n;
     });
 }
 
 // As UTF-16 (the texts of Qt and of the program) or as UTF-8 (what is hashed).
-bool memoryHolds(const QString& text) { return memoryHoldsAs(text, true) || memoryHoldsAs(text, false); }
+testing::AssertionResult memoryHolds(const QString& text) {
+    testing::AssertionResult asUtf16 = memoryHoldsAs(text, Encoding::Utf16);
+    return asUtf16 ? asUtf16 : memoryHoldsAs(text, Encoding::Utf8);
+}
 
 // Whether any writable mapping holds `text` spread out, one UTF-16 character
 // at the start of each record of 4 to 40 bytes, as a list of edits (a text
 // box's undo history) keeps it. The text's own copies are contiguous, which
 // this never matches.
-bool memoryHoldsSpreadOut(const QString& text) {
+testing::AssertionResult memoryHoldsSpreadOut(const QString& text) {
     constexpr size_t kLargestRecord = 40;
     const size_t reach = kLargestRecord * size_t(text.size());
-    std::vector<unsigned char> chunk((1 << 16) + reach);
+    if (reach >= SearchSpace::kLargestPattern) return testing::AssertionFailure() << "not a canary";
     auto low = [&](qsizetype k) { return static_cast<unsigned char>(text.at(k).unicode() & 0xFF); };
     auto high = [&](qsizetype k) { return static_cast<unsigned char>(text.at(k).unicode() >> 8); };
-    return searchWritableMemory(chunk, reach, [&](const unsigned char* data, size_t n, unsigned long) {
-        for (size_t i = 0; i + 1 < n; ++i) {
+    return searchWritableMemory(reach, [&](const unsigned char* data, size_t n, size_t from) {
+        for (size_t i = from; i + 1 < n; ++i) {
             if (data[i] != low(0) || data[i + 1] != high(0)) continue;
             for (size_t stride = 4; stride <= kLargestRecord; ++stride) {
                 if (i + stride * size_t(text.size() - 1) + 1 >= n) break;
@@ -107,10 +181,10 @@ bool memoryHoldsSpreadOut(const QString& text) {
                     const size_t p = i + stride * size_t(k);
                     all = data[p] == low(k) && data[p + 1] == high(k);
                 }
-                if (all) return true;
+                if (all) return i;
             }
         }
-        return false;
+        return n;
     });
 }
 
@@ -144,13 +218,41 @@ protected:
 TEST_F(Secrets, TheSearchFindsATextThatIsThere) {
     // A canary of this test's own: no other test has put it anywhere.
     const QString probe = QStringLiteral("Wq8TzProbeCanary");
-    QString text(probe.constData(), probe.size());  // copies of its own, on the heap
+    // Its only copies: two on the heap, and what the conversion to UTF-8
+    // passed through the vector registers and the stack.
+    QString text(probe.constData(), probe.size());
     QByteArray bytes = probe.toUtf8();
-    EXPECT_TRUE(memoryHoldsAs(probe, true));
-    EXPECT_TRUE(memoryHoldsAs(probe, false));
+    EXPECT_TRUE(memoryHoldsAs(probe, Encoding::Utf16));
+    EXPECT_TRUE(memoryHoldsAs(probe, Encoding::Utf8));
     settings::WipeText(text);
     settings::WipeBytes(bytes);
+    settings::WipeWorkingState();
     EXPECT_FALSE(memoryHolds(probe));
+}
+
+// A text that straddles two mappings is found: a flag of one page's own
+// splits its mapping in two, as locking a page in memory does.
+TEST_F(Secrets, TheSearchFindsATextAcrossTwoMappings) {
+    const QString probe = QStringLiteral("Wq8TzSplitCanary");
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    auto* pages = static_cast<unsigned char*>(
+        ::mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(pages, MAP_FAILED);
+    ASSERT_EQ(::madvise(pages + page, page, MADV_DONTFORK), 0);
+    const auto boundary = reinterpret_cast<unsigned long>(pages + page);
+    bool split = false;
+    for (const Mapping& m : writableMappings()) split = split || m.end == boundary;
+    ASSERT_TRUE(split) << "the pages are still one mapping";
+    // Half of the text in each page, as UTF-16.
+    unsigned char* at = pages + page - size_t(probe.size());
+    for (qsizetype k = 0; k < probe.size(); ++k) {
+        at[2 * k] = static_cast<unsigned char>(probe.at(k).unicode());
+        at[2 * k + 1] = 0;
+    }
+    EXPECT_TRUE(memoryHoldsAs(probe, Encoding::Utf16));
+    core::Wipe(pages, 2 * page);
+    EXPECT_FALSE(memoryHoldsAs(probe, Encoding::Utf16));
+    ::munmap(pages, 2 * page);
 }
 
 TEST_F(Secrets, NoTypedPasswordStaysAfterATimeOutOrTheUnlock) {
