@@ -24,7 +24,9 @@ prefix=$(mktemp -d /tmp/ktvr-prefix.XXXXXX)
 home=$(mktemp -d /tmp/ktvr-home.XXXXXX)
 chmod 755 "$prefix"
 source "$here/../support/test_user.sh"
-make_test_user ktvr-e2e "$home"
+# One user a run, as in the Wayland tests: a run beside this one must not
+# end this one's clients or remove its user.
+make_test_user "ktvr-e2e-$$" "$home" --own
 user=$test_user
 install_cleanup() {
   pkill -9 -u "$user" 2>/dev/null

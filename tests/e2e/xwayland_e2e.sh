@@ -21,7 +21,7 @@ mkdir -p "$home"
 as_user=()
 source "$here/../support/test_user.sh"
 if [[ $(id -u) -eq 0 ]]; then
-  make_test_user ktvr-xwayland "$home"
+  make_test_user "ktvr-xw-$$" "$home" --own  # one user a run
   user=$test_user
   as_user=("${as_test_user[@]}")
   # Made by sway's user otherwise, and then closed to every other user's X server.
