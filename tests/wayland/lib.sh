@@ -46,7 +46,17 @@ wait_for() {
 }
 running() { kill -0 "$1" 2>/dev/null; }
 not_running() { ! kill -0 "$1" 2>/dev/null; }
+# A failed run shows the last words of the program, its keeper and the
+# compositor, which go with the run's folder.
 finish() {
+  local log
+  if ((failed)); then
+    for log in "$work/ktvr.log" "$work/lock-client.log" "$work/sway.log"; do
+      [[ -s $log ]] || continue
+      echo "# the last of ${log##*/}:"
+      tail -n 40 "$log" | sed 's/^/#   /'
+    done
+  fi
   echo "# $passed passed, $failed failed"
   ((failed == 0))
   exit

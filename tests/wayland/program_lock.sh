@@ -23,9 +23,15 @@ start_login_manager
 prog=$work/prog
 cp -r "$dist" "$prog"
 sed -i 's/^Xtimepass=.*/Xtimepass=4/' "$prog/ktvr.ini"
+# The program's own runtime folder, where it keeps its claim: the session's
+# belongs to the compositor's user, and in a folder not its own Qt keeps the
+# claim in /tmp/runtime-$USER instead, which every run beside this one would
+# share. The compositor's socket is named by its whole path.
+program_runtime=$work/program-run
+install -d -m 700 "$program_runtime"
 run_program() {
-  env -i HOME="$HOME" PATH=/usr/bin:/bin LANG=C.UTF-8 XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" \
-    WAYLAND_DISPLAY="$WAYLAND_DISPLAY" DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent \
+  env -i HOME="$HOME" PATH=/usr/bin:/bin LANG=C.UTF-8 XDG_RUNTIME_DIR="$program_runtime" \
+    WAYLAND_DISPLAY="$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent \
     DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS" XDG_SESSION_ID=c1 "$prog/ktvr" "$@" >>"$work/ktvr.log" 2>&1
 }
 program_pid() { pgrep -f -n "^$prog/ktvr( |$)"; }
@@ -91,7 +97,8 @@ sleep 1.5
 type_text wrongpassword
 check "a wrong password is not accepted" eval '! wait_for 3 box_shown'
 sleep 4
-check "after the time-out the session is still locked" eval 'every_output lock-screen && no_key_reaches_client'
+check "after the time-out every output shows the lock screen" every_output lock-screen
+check "and no key reaches the client" no_key_reaches_client
 
 # The program killed while locked: the keeper keeps the lock, shows its own
 # screen, and starts the program again into its lock screen.
