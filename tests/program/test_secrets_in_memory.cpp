@@ -37,10 +37,11 @@ namespace {
 // bytes it looks for. It is one static block that every search leaves out,
 // and a search makes no other copy of the text it looks for (no converted
 // string, no temporary), so that it leaves nothing behind for a later search
-// to find. (It once built its pattern in a Qt string and freed it unwiped:
-// the allocator writes a random word of its own over the start of a freed
-// block, and whenever that word's last byte was the text's first character,
-// the text stood whole in freed memory again, in about one process in 256.)
+// to find. A pattern built in a string and freed would be found: the
+// allocator writes a random word of its own over the start of a freed block,
+// and where that word's last byte is the text's first character (in about
+// one process in 256), the first character and the tail held apart from it
+// stand together in freed memory as the whole text.
 struct SearchSpace {
     static constexpr size_t kLargestPattern = 2048;
     unsigned char chunk[(1 << 16) + kLargestPattern];
