@@ -208,7 +208,7 @@ for end in 1 2; do
 done
 kill -9 "$holder"
 check "the third end within ten seconds: no program is started again" \
-  eval 'sleep 1 && [[ $(fake_pid) == "$holder" ]] && ! pgrep -f "python3 .*fake_wayland_program"'
+  eval 'sleep 1 && [[ $(fake_pid) == "$holder" ]] && ! pgrep -f "python3 $prog/fake_wayland_program" >/dev/null'
 check "the keeper's own screen shows" wait_for 10 every_output_mostly "$teal"
 check "no key reaches the client" no_key_reaches_client
 # A password nobody knows must not shut the owner out: the session's Unlock.
