@@ -72,14 +72,14 @@ check_window() {  # NAME MIN (yes: the window has a minimise button)
     # openbox offers minimise on every dialog, whatever the hints (it minimises
     # the owner with it): the window must come straight back.
     check "$wm: \"$name\": minimise is offered all the same" minimise_offered "$w"
-    # What the window manager makes of it, state by state.
-    xprop -spy -id "$w" WM_STATE >"$work/states" 2>/dev/null &
+    # What the window manager makes of it, change by change: the probe says
+    # "ready" once it watches, and each change of WM_STATE is a line, however
+    # closely minimised and shown again follow each other.
+    "$probe" sizes "$w" >"$work/states" 2>/dev/null &
     local spy=$!
-    wait_for 5 grep -q "window state" "$work/states"
+    wait_for 5 grep -q ready "$work/states"
     xdotool windowminimize "$w"
-    # Minimised and shown again may follow so closely that both reads of the
-    # state find it Normal: a second line says the state was changed at all.
-    state_changed() { [[ $(grep -c "window state" "$work/states") -ge 2 ]]; }
+    state_changed() { grep -q wm_state "$work/states"; }
     check "$wm: \"$name\": openbox acts on the request" wait_for 5 state_changed
     check "$wm: \"$name\": a minimise request is taken back" wait_for 5 normal_state "$w"
     kill "$spy" 2>/dev/null

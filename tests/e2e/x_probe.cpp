@@ -35,6 +35,8 @@
 //                                  probe windows' magenta and the lock screen's light grey
 //   x_probe grow W H               grows the screen to W x H and looks at its new part at once;
 //                                  -> "magenta=N", the magenta pixels seen there
+//   x_probe sizes WID              "ready", then a line at each change of WID: "W H" for a new
+//                                  size, "state" (_NET_WM_STATE), "wm_state" (WM_STATE)
 #include <fcntl.h>  // for open
 
 #include <X11/Xlib.h>   // for XGrabKeyboard, XQueryTree, XCreateSimpleWindow
@@ -584,11 +586,13 @@ int raiser(Display* d, int seconds) {
 int ignoreErrors(Display*, XErrorEvent*) { return 0; }
 
 // Prints the size of window `w` at each change the server makes to it, one
-// "WIDTH HEIGHT" line each, and "state" at each change of its _NET_WM_STATE,
-// after a "ready" line, until it is ended. Events queue in order, so a size
-// or a state held for an instant is still seen.
+// "WIDTH HEIGHT" line each, "state" at each change of its _NET_WM_STATE and
+// "wm_state" at each change of its WM_STATE (normal, iconic), after a "ready"
+// line, until it is ended. Events queue in order, so a size or a state held
+// for an instant is still seen.
 int sizes(Display* d, Window w) {
     const Atom state = XInternAtom(d, "_NET_WM_STATE", False);
+    const Atom wmState = XInternAtom(d, "WM_STATE", False);
     XSelectInput(d, w, StructureNotifyMask | PropertyChangeMask);
     XSync(d, False);
     std::printf("ready\n");
@@ -600,8 +604,8 @@ int sizes(Display* d, Window w) {
             std::printf("%d %d\n", e.xconfigure.width, e.xconfigure.height);
             std::fflush(stdout);
         }
-        if (e.type == PropertyNotify && e.xproperty.atom == state) {
-            std::printf("state\n");
+        if (e.type == PropertyNotify && (e.xproperty.atom == state || e.xproperty.atom == wmState)) {
+            std::printf(e.xproperty.atom == state ? "state\n" : "wm_state\n");
             std::fflush(stdout);
         }
         if (e.type == DestroyNotify) return 0;
