@@ -112,8 +112,16 @@ void Cover::putCoverInOverlay() {
 }
 
 void Cover::takeIn(xcb_window_t window) {
-    XcbReply<xcb_get_window_attributes_reply_t> a{
-        xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, window), nullptr)};
+    const auto treeCookie = xcb_query_tree(c_, window);
+    const auto attributesCookie = xcb_get_window_attributes(c_, window);
+    XcbReply<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c_, treeCookie, nullptr)};
+    XcbReply<xcb_get_window_attributes_reply_t> a{xcb_get_window_attributes_reply(c_, attributesCookie, nullptr)};
+    // Once only: a window reparented is unmapped and mapped again, which
+    // wipes its picture until its client paints it anew. A map seen on the
+    // root before the window was taken in (the cover's first look at the
+    // root and the map's event cross) would take it in a second time, just
+    // after the program has seen its lock screen drawn in the cover.
+    if (!tree || tree->parent == cover_) return;
     if (!a || a->map_state != XCB_MAP_STATE_VIEWABLE || a->_class == XCB_WINDOW_CLASS_INPUT_ONLY) return;
     XcbReply<xcb_get_geometry_reply_t> g{xcb_get_geometry_reply(c_, xcb_get_geometry(c_, window), nullptr)};
     if (!g) return;

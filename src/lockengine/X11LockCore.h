@@ -85,6 +85,10 @@ private:
     void holdOverlay(bool hold);
     // A compositing manager runs (_NET_WM_CM_Sn has an owner).
     bool compositing() const;
+    // Whether the screen shows the lock screen as it paints itself: a few
+    // rows of it read back from the root and compared with its own
+    // rendering of them.
+    bool showsAsPainted(QWidget& lockScreen) const;
     void watchCompositingManager(bool on);
     lockengine::x11::CompositingWatch managerWatch_;
     void markOpaque(uint32_t window) const;
