@@ -154,10 +154,12 @@ set_session_type x11
 # descriptor closed) and the moment LockedHint is set, the probe looks at the
 # whole screen: the lock screen's light grey bands show there, and nothing of
 # the desktop (a magenta window of the probe's). Ten locks, by the sleep and
-# by the session's Lock in turn, to catch a race.
+# by the session's Lock in turn, to catch a race. A moment that does not
+# show the lock is kept as a picture, named when the check fails.
 frames_fifo=$work/frames
 mkfifo "$frames_fifo"
-"$probe" frames "$frames_fifo" >"$work/frames.out" 2>>"$work/ktvr.log" &
+rm -f "$shots"/session-moment-*
+"$probe" frames "$frames_fifo" "$shots/session-moment" >"$work/frames.out" 2>>"$work/ktvr.log" &
 pids+=($!)
 wait_for 5 grep -q ready "$work/frames.out"
 # Inhibit and SetLockedHint as the template has them, each telling the probe.
@@ -223,7 +225,14 @@ check "ten locks, each letting the delay go and setting LockedHint once" [ "$rou
 lock_at_every_moment() {
   local bad
   bad=$(grep -e '^delay' -e '^hint' "$work/frames.out" | awk '{split($2, m, "="); split($3, g, "="); if (m[2] > 0 || g[2] < 100000) print}')
-  [[ -z $bad && $(moments) -ge 20 ]] || { echo "  the screen at those moments:"; sed 's/^/    /' "$work/frames.out"; return 1; }
+  [[ -z $bad && $(moments) -ge 20 ]] && return 0
+  echo "  the screen at those moments:"
+  sed 's/^/    /' "$work/frames.out"
+  local picture
+  for picture in "$shots"/session-moment-*.ppm; do
+    [[ -e $picture ]] && convert "$picture" "${picture%.ppm}.png" && rm -f "$picture" && echo "  kept: ${picture%.ppm}.png"
+  done
+  return 1
 }
 check "at each of those moments the screen shows the lock, not the desktop" lock_at_every_moment
 stop_program

@@ -30,9 +30,10 @@
 //   x_probe colour RRGGBB [X Y W H] looks once at every pixel of the screen (or of the area) ->
 //                                  "count=N box=X0,Y0,X1,Y1" for the pixels of that colour
 //                                  (box=none when there is none)
-//   x_probe frames FIFO            for each line read from FIFO (until "end"), looks at every
+//   x_probe frames FIFO [PREFIX]   for each line read from FIFO (until "end"), looks at every
 //                                  pixel of the screen at once -> "LINE magenta=N grey=M": the
-//                                  probe windows' magenta and the lock screen's light grey
+//                                  probe windows' magenta and the lock screen's light grey; with
+//                                  PREFIX, a moment without the lock is kept as PREFIX-K-LINE.ppm
 //   x_probe grow W H               grows the screen to W x H and looks at its new part at once;
 //                                  -> "magenta=N", the magenta pixels seen there
 //   x_probe sizes WID              "ready", then a line at each change of WID: "W H" for a new
@@ -434,7 +435,10 @@ int colour(Display* d, unsigned long wanted, Area area) {
 
 // What the screen shows at given moments: another process writes a line to
 // FIFO at each, and the whole screen is looked at with the very next request.
-int frames(Display* d, const char* fifo) {
+int frames(Display* d, const char* fifo, const char* pictures) {
+    // The lock screen's light grey bands alone are over this many pixels at 1024x768.
+    constexpr long kBandsAtLeast = 100000;
+    int kept = 0;
     const int fd = ::open(fifo, O_RDWR);  // never at an end while nobody writes
     FILE* in = fd >= 0 ? ::fdopen(fd, "r") : nullptr;
     if (!in) return 2;
@@ -455,6 +459,24 @@ int frames(Display* d, const char* fifo) {
                 magenta += pixel == kMagenta;
                 grey += pixel == 0xE0E0E0;
             }
+        // A moment that shows any of the desktop, or less than the lock
+        // screen's bands, is kept as a picture (PPM) to look at.
+        if (image && pictures && (magenta > 0 || grey < kBandsAtLeast)) {
+            char name[512];
+            std::snprintf(name, sizeof name, "%s-%d-%s.ppm", pictures, ++kept, line);
+            if (FILE* out = std::fopen(name, "wb")) {
+                std::fprintf(out, "P6\n%d %d\n255\n", r.width, r.height);
+                for (int y = 0; y < r.height; ++y)
+                    for (int x = 0; x < r.width; ++x) {
+                        const unsigned long pixel = XGetPixel(image, x, y);
+                        const unsigned char rgb[3] = {static_cast<unsigned char>(pixel >> 16),
+                                                      static_cast<unsigned char>(pixel >> 8),
+                                                      static_cast<unsigned char>(pixel)};
+                        std::fwrite(rgb, 1, 3, out);
+                    }
+                std::fclose(out);
+            }
+        }
         if (image) XDestroyImage(image);
         std::printf("%s magenta=%ld grey=%ld\n", line, magenta, grey);
         std::fflush(stdout);
@@ -642,7 +664,7 @@ int main(int argc, char* argv[]) {
     if (cmd == "compositing") return compositing(d);
     if (cmd == "redraw" && argc > 2) return redraw(d, argv[2]);
     if (cmd == "raiser" && argc > 2) return raiser(d, std::atoi(argv[2]));
-    if (cmd == "frames" && argc > 2) return frames(d, argv[2]);
+    if (cmd == "frames" && argc > 2) return frames(d, argv[2], argc > 3 ? argv[3] : nullptr);
     if (cmd == "grow" && argc > 3) return grow(d, std::atoi(argv[2]), std::atoi(argv[3]));
     if (cmd == "colour" && argc > 2) return colour(d, std::strtoul(argv[2], nullptr, 16), areaFrom(argc - 3, argv + 3));
     if (cmd == "calm" && argc > 2) {
