@@ -45,6 +45,14 @@ public:
         (void)lockScreen;
         return true;
     }
+    // Asked once the lock screen is on the screen and has just been painted:
+    // whether the screen shows the picture it painted, where the display can
+    // tell (a window mapped anew shows what was there before until it is
+    // painted again).
+    virtual bool showsAsPainted(QWidget* lockScreen) {
+        (void)lockScreen;
+        return true;
+    }
 };
 
 LockDesktop& lockDesktop();

@@ -336,63 +336,60 @@ bool X11LockCore::onScreen(QWidget* lockScreen) {
     // composite overlay, which unmaps it and maps it again: only a picture
     // drawn there stays. Not while a compositing manager runs: the manager
     // paints over the overlay, so the keeper leaves the lock on the root.
-    if (compositing()) return true;
-    if (LockKeeper::instance() && overlayHeld_ && tree->parent == root_) return false;
-    // Mapped where it stays is not yet drawn there: a window mapped again
-    // (reparented, say) shows what was on the screen before until its client
-    // paints it anew, the desktop included. Without a compositing manager
-    // the screen holds the window's own pixels, so they are read back.
-    return showsAsPainted(*lockScreen);
+    return !(LockKeeper::instance() && overlayHeld_) || tree->parent != root_ || compositing();
 }
 
-bool X11LockCore::showsAsPainted(QWidget& lockScreen) const {
+bool X11LockCore::showsAsPainted(QWidget* lockScreen) {
+    if (!engaged_ || lockScreen != lock_) return false;
+    // With a compositing manager the screen is the manager's picture.
+    if (compositing()) return true;
     xcb_connection_t* c = xcb(qt_);
     const xcb_screen_t* screen = ScreenOf(c, screenNumber_);
     // Where Qt's pixels are not the screen's one for one, nothing can be
     // compared: taken as drawn, as the map state says.
-    if (!screen || lockScreen.devicePixelRatioF() != 1.0 || screen->root_depth != 24 ||
+    if (!screen || lockScreen->devicePixelRatioF() != 1.0 || screen->root_depth != 24 ||
         xcb_get_setup(c)->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST ||
         QSysInfo::ByteOrder != QSysInfo::LittleEndian)
         return true;
     XcbReply<xcb_translate_coordinates_reply_t> at{
         xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, lockWindow(), root_, 0, 0), nullptr)};
     if (!at) return false;
-    // The rows of the window that lie on the root.
+    // The rows of the window that lie on the root, all asked for at once.
     const int left = std::max(0, int(at->dst_x)), top = std::max(0, int(at->dst_y));
-    const int right = std::min(int(screen->width_in_pixels), at->dst_x + lockScreen.width());
-    const int bottom = std::min(int(screen->height_in_pixels), at->dst_y + lockScreen.height());
+    const int right = std::min(int(screen->width_in_pixels), at->dst_x + lockScreen->width());
+    const int bottom = std::min(int(screen->height_in_pixels), at->dst_y + lockScreen->height());
     if (right <= left || bottom <= top) return false;
+    const int width = right - left;
     constexpr int kRows = 8;
     xcb_get_image_cookie_t cookies[kRows];
     int rows[kRows];
     for (int k = 0; k < kRows; ++k) {
         rows[k] = top + (2 * k + 1) * (bottom - top) / (2 * kRows);
         cookies[k] = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, int16_t(left), int16_t(rows[k]),
-                                   uint16_t(right - left), 1, ~0u);
+                                   uint16_t(width), 1, ~0u);
     }
-    const int width = right - left;
     long same = 0, compared = 0;
-    bool comparable = true;
+    bool unreadable = false;
     QImage painted(width, 1, QImage::Format_RGB32);
     for (int k = 0; k < kRows; ++k) {
         XcbReply<xcb_get_image_reply_t> shown{xcb_get_image_reply(c, cookies[k], nullptr)};
-        // Four bytes a pixel, 0x00RRGGBB, least significant byte first (as
-        // asked above): at 24 bits a pixel nothing is compared.
-        if (!shown || xcb_get_image_data_length(shown.get()) < width * 4) {
-            comparable = comparable && shown;
+        if (!shown) {
+            unreadable = true;
             continue;
         }
+        // Four bytes a pixel, 0x00RRGGBB, least significant byte first (as
+        // asked above); at three bytes a pixel nothing is compared.
+        if (xcb_get_image_data_length(shown.get()) < width * 4) continue;
         painted.fill(Qt::black);
-        lockScreen.render(&painted, QPoint(), QRegion(left - at->dst_x, rows[k] - at->dst_y, width, 1));
+        lockScreen->render(&painted, QPoint(), QRegion(left - at->dst_x, rows[k] - at->dst_y, width, 1));
         const auto* pixels = reinterpret_cast<const uint32_t*>(xcb_get_image_data(shown.get()));
         const auto* own = reinterpret_cast<const uint32_t*>(painted.constScanLine(0));
         for (int x = 0; x < width; ++x) same += (pixels[x] & 0xFFFFFF) == (own[x] & 0xFFFFFF);
         compared += width;
     }
-    if (!comparable) return false;
-    if (compared == 0) return true;
+    if (unreadable) return false;
     // A text box's blinking cursor may differ by a few pixels.
-    return same * 100 >= compared * 99;
+    return compared == 0 || same * 100 >= compared * 99;
 }
 
 // _NET_WM_CM_Sn: asked of the server once, it names the same atom for the

@@ -41,6 +41,10 @@ public:
     bool engaged() const override { return engaged_; }
     FailureReason lastFailure() const override { return lastFailure_; }
     bool onScreen(QWidget* lockScreen) override;
+    // Without a compositing manager the screen holds the window's own
+    // pixels: eight rows of it are read back from the root and compared with
+    // the lock screen's own rendering of them.
+    bool showsAsPainted(QWidget* lockScreen) override;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
@@ -85,10 +89,6 @@ private:
     void holdOverlay(bool hold);
     // A compositing manager runs (_NET_WM_CM_Sn has an owner).
     bool compositing() const;
-    // Whether the screen shows the lock screen as it paints itself: a few
-    // rows of it read back from the root and compared with its own
-    // rendering of them.
-    bool showsAsPainted(QWidget& lockScreen) const;
     void watchCompositingManager(bool on);
     lockengine::x11::CompositingWatch managerWatch_;
     void markOpaque(uint32_t window) const;

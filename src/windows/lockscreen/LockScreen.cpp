@@ -286,28 +286,41 @@ void LockScreen::ConfirmFirstFrame() {
     if (!desktop.onScreen(this) || (!desktop.drawsLockScreen() && !testAttribute(Qt::WA_Mapped))) {
         // Not yet where it stays, or unmapped as Qt knows (painted again as
         // it comes back). The move need not bring a paint (the display may
-        // keep the picture): looked at again shortly, for a few seconds, and
-        // at the next paint.
-        if (++confirmTries_ < kConfirmTries && !std::exchange(confirmQueued_, true))
-            QTimer::singleShot(kConfirmPauseMs, Qt::PreciseTimer, this,
-                               [this] { guarded("Paint", [this] { ConfirmFirstFrame(); }); });
+        // keep the picture).
+        ConfirmAgainShortly();
         return;
     }
     // The picture painted before may have gone as the window was moved to
     // where it stays: painted once more, now that it is there, and handed
-    // to the display at once.
+    // to the display at once. Then the screen is asked whether it shows that
+    // picture; the lock screen's own rendering for that comparison is
+    // painted while confirming, so it asks for no further look.
+    bool inPlace = false, drawn = false;
     {
         const QScopedValueRollback<bool> confirming(confirming_, true);
         repaint();
+        inPlace = desktop.onScreen(this);
+        drawn = inPlace && desktop.showsAsPainted(this);
     }
-    if (!desktop.onScreen(this)) {
+    if (!inPlace) {
         ConfirmFirstFrame();
+        return;
+    }
+    if (!drawn) {
+        ConfirmAgainShortly();
         return;
     }
     firstFrameDue_ = false;
     shownOnScreen_ = true;
     SetScreenSaverRunning(true);
     emit OnScreen();
+}
+
+// Looked at again shortly, for a few seconds, and at the next paint.
+void LockScreen::ConfirmAgainShortly() {
+    if (++confirmTries_ < kConfirmTries && !std::exchange(confirmQueued_, true))
+        QTimer::singleShot(kConfirmPauseMs, Qt::PreciseTimer, this,
+                           [this] { guarded("Paint", [this] { ConfirmFirstFrame(); }); });
 }
 
 void LockScreen::TellPasswordUnusable(const settings::StoredPassword& password) { platform::Alert(password.refusal()); }

@@ -134,6 +134,7 @@ private:
 
     // Once painted, asks the display whether the frame is on the screen.
     void ConfirmFirstFrame();
+    void ConfirmAgainShortly();
 
     bool desktopTaken_ = false;
     bool firstFrameDue_ = false;  // locked, and the frame not yet known to be on the screen
