@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "keeper/screen/OwnScreen.h"
 #include "lockengine/x11/Display.h"
 #include "lockengine/x11/KeepOnTop.h"
 #include "lockengine/x11/Overlay.h"
@@ -19,8 +20,38 @@ namespace {
 constexpr uint32_t kRootEvents = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
 constexpr uint32_t kCoverEvents = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_BUTTON_PRESS |
                                   XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
-                                  XCB_EVENT_MASK_EXPOSURE;
+                                  XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_EXPOSURE;
 constexpr uint16_t kPointerEvents = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE;
+
+// A window inside the cover, other than `picture`, was mapped, moved,
+// restacked or taken in.
+bool ChildOfCoverChanged(const xcb_generic_event_t* e, xcb_window_t cover, xcb_window_t picture) {
+    xcb_window_t parent = XCB_NONE, window = XCB_NONE;
+    switch (e->response_type & ~0x80) {
+        case XCB_CONFIGURE_NOTIFY: {
+            auto* n = reinterpret_cast<const xcb_configure_notify_event_t*>(e);
+            parent = n->event, window = n->window;
+            break;
+        }
+        case XCB_MAP_NOTIFY: {
+            auto* n = reinterpret_cast<const xcb_map_notify_event_t*>(e);
+            parent = n->event, window = n->window;
+            break;
+        }
+        case XCB_CIRCULATE_NOTIFY: {
+            auto* n = reinterpret_cast<const xcb_circulate_notify_event_t*>(e);
+            parent = n->event, window = n->window;
+            break;
+        }
+        case XCB_REPARENT_NOTIFY: {
+            auto* n = reinterpret_cast<const xcb_reparent_notify_event_t*>(e);
+            parent = n->parent, window = n->window;
+            break;
+        }
+        default: return false;
+    }
+    return parent == cover && window != cover && window != picture;
+}
 
 // The value of one colour channel under a TrueColor mask.
 uint32_t channel(uint8_t value, uint32_t mask) {
@@ -45,6 +76,7 @@ bool Cover::open() {
     for (xcb_depth_iterator_t d = xcb_screen_allowed_depths_iterator(screen_); d.rem; xcb_depth_next(&d))
         for (xcb_visualtype_iterator_t v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
             if (v.data->visual_id == screen_->root_visual && v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR) {
+                visual_ = v.data;
                 redMask_ = v.data->red_mask;
                 greenMask_ = v.data->green_mask;
                 blueMask_ = v.data->blue_mask;
@@ -57,7 +89,12 @@ bool Cover::open() {
         overlayAvailable_ = CompositeAvailable(c_, true);
         coverAtom_ = InternAtom(c_, "_KTVR_COVER");
     }
+    picture_.open(c_, screen_, visual_);
+    background_ = pixel(0x00, 0x80, 0x80);
     create();
+    // Drawn now, while nothing waits for it: the first lock's cover shows
+    // the lock screen's look at once.
+    showScreen(screen::HeldScreen());
     return true;
 }
 
@@ -140,6 +177,7 @@ void Cover::leaveOverlay() {
     if (tree) {
         const xcb_window_t* children = xcb_query_tree_children(tree.get());
         for (int i = 0, n = xcb_query_tree_children_length(tree.get()); i < n; ++i) {
+            if (children[i] == picture_.window()) continue;  // the keeper's own, part of the cover
             XcbReply<xcb_get_geometry_reply_t> g{
                 xcb_get_geometry_reply(c_, xcb_get_geometry(c_, children[i]), nullptr)};
             xcb_reparent_window(c_, children[i], screen_->root, g ? g->x : 0, g ? g->y : 0);
@@ -175,7 +213,7 @@ uint32_t Cover::pixel(uint8_t r, uint8_t g, uint8_t b) const {
 void Cover::create() {
     cover_ = xcb_generate_id(c_);
     // Override-redirect: no window manager frames, moves or hides it.
-    const uint32_t values[] = {pixel(0x00, 0x80, 0x80), 1, kCoverEvents};
+    const uint32_t values[] = {background_, 1, kCoverEvents};
     xcb_create_window(c_, XCB_COPY_FROM_PARENT, cover_, screen_->root, 0, 0, coverWidth(), coverHeight(), 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
                       XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
@@ -188,6 +226,7 @@ void Cover::create() {
     if (shown_) {
         if (overlay_ != XCB_NONE) putCoverInOverlay();
         xcb_map_window(c_, cover_);
+        picture_.show(cover_);
         keepOnTop();
     }
     xcb_flush(c_);
@@ -213,6 +252,7 @@ void Cover::show() {
     fitScreen();
     xcb_map_window(c_, grabWindow_);
     enterOverlay();
+    picture_.show(cover_);
     xcb_map_window(c_, cover_);
     keepOnTop();
     xcb_flush(c_);
@@ -228,7 +268,8 @@ void Cover::hide() {
     xcb_unmap_window(c_, cover_);
     xcb_unmap_window(c_, grabWindow_);
     leaveOverlay();
-    paint(Calm);
+    picture_.hide();
+    showScreen(screen::HeldScreen());
     xcb_flush(c_);
 }
 
@@ -247,37 +288,16 @@ void Cover::takeFocus() {
     xcb_flush(c_);
 }
 
-void Cover::paint(Shade shade) {
-    static constexpr uint8_t shades[][3] = {
-        {0x00, 0x80, 0x80}, {0x00, 0x68, 0x68}, {0x00, 0x98, 0x98}, {0x80, 0x00, 0x00}};
-    const uint32_t value = pixel(shades[shade][0], shades[shade][1], shades[shade][2]);
-    xcb_change_window_attributes(c_, cover_, XCB_CW_BACK_PIXEL, &value);
-    xcb_clear_area(c_, 0, cover_, 0, 0, 0, 0);
-    drawMessage();
-    xcb_flush(c_);
-}
-
-void Cover::setMessage(const char* text) {
-    message_ = text;
-    if (gc_ == XCB_NONE) {
-        // The server's own "fixed" font: there on every X server, nothing to load.
-        const xcb_font_t font = xcb_generate_id(c_);
-        xcb_open_font(c_, font, 5, "fixed");
-        gc_ = xcb_generate_id(c_);
-        const uint32_t values[] = {pixel(0xFF, 0xFF, 0xFF), pixel(0x00, 0x00, 0x80), font};
-        xcb_create_gc(c_, gc_, cover_, XCB_GC_FOREGROUND | XCB_GC_BACKGROUND | XCB_GC_FONT, values);
-        xcb_close_font(c_, font);
+void Cover::showScreen(const lockengine::screen::ScreenModel& model) {
+    const lockengine::screen::Colour b = model.background;
+    const uint32_t value = pixel(b.r, b.g, b.b);
+    if (value != background_) {
+        background_ = value;
+        xcb_change_window_attributes(c_, cover_, XCB_CW_BACK_PIXEL, &value);
+        xcb_clear_area(c_, 0, cover_, 0, 0, 0, 0);
     }
-    drawMessage();
+    picture_.setModel(model);
     xcb_flush(c_);
-}
-
-void Cover::drawMessage() {
-    if (!message_ || gc_ == XCB_NONE || !shown_) return;
-    const int length = int(std::strlen(message_));
-    // "fixed" is six pixels wide a character.
-    const int x = (width_ - 6 * length) / 2, y = height_ / 2;
-    xcb_image_text_8(c_, uint8_t(length), cover_, gc_, int16_t(x > 0 ? x : 0), int16_t(y), message_);
 }
 
 // The whole root: every monitor, in the framebuffer that holds them.
@@ -303,6 +323,9 @@ void Cover::handle(xcb_generic_event_t* e) {
         compositingChanged(managerRuns);
         return;
     }
+    // The lock screen's picture stays under the program's windows in the
+    // cover, whatever another client does to their stacking there.
+    if (ChildOfCoverChanged(e, cover_, picture_.window())) picture_.keepUnder();
     switch (type) {
         case XCB_CONFIGURE_NOTIFY: {
             auto* n = reinterpret_cast<xcb_configure_notify_event_t*>(e);
@@ -312,6 +335,7 @@ void Cover::handle(xcb_generic_event_t* e) {
                 width_ = n->width;
                 height_ = n->height;
                 fitScreen();
+                picture_.refit();
             } else if (n->window == cover_ &&
                        (n->x != 0 || n->y != 0 || n->width != coverWidth() || n->height != coverHeight())) {
                 fitScreen();
@@ -319,9 +343,6 @@ void Cover::handle(xcb_generic_event_t* e) {
             if (shown_) keepOnTop();
             break;
         }
-        case XCB_EXPOSE:
-            if (reinterpret_cast<xcb_expose_event_t*>(e)->count == 0) drawMessage();
-            break;
         case XCB_MAP_NOTIFY: {
             auto* m = reinterpret_cast<xcb_map_notify_event_t*>(e);
             // A window of the program shown on the root goes into the cover.

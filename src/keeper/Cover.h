@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "keeper/LockPicture.h"
+#include "lockengine/screen/ScreenModel.h"
 #include "lockengine/x11/CompositingWatch.h"
 #include "lockengine/x11/Grabs.h"
 
@@ -50,10 +52,10 @@ public:
     // Keys go to the cover, whoever had the focus.
     void takeFocus();
 
-    enum Shade { Calm, Typing, TypingToo, Wrong };
-    void paint(Shade shade);
-    // A line of text in the middle of the cover, drawn whenever it shows.
-    void setMessage(const char* text);
+    // What the cover shows whenever it shows: the model's background over
+    // every monitor, and the model itself on the monitor the lock screen
+    // goes on (see LockPicture), under the program's windows.
+    void showScreen(const lockengine::screen::ScreenModel& model);
 
     // Handles what the X server sent; keys and clicks are passed to `onKey`
     // (press: true) while the keeper holds the keyboard.
@@ -78,7 +80,6 @@ private:
     void create();
     void fitScreen();
     void keepOnTop();
-    void drawMessage();
     // The composite overlay: above every window any client can raise. While
     // shown, and no compositing manager runs, the cover lives in it and takes
     // the program's windows in. A compositing manager owns the overlay and
@@ -119,9 +120,10 @@ private:
     std::uint16_t coverHeight() const { return height_ > largestHeight_ ? height_ : largestHeight_; }
     void findLargestScreen();
     std::uint32_t redMask_ = 0, greenMask_ = 0, blueMask_ = 0;
+    xcb_visualtype_t* visual_ = nullptr;  // the root's
     bool shown_ = false;
-    const char* message_ = nullptr;
-    xcb_gcontext_t gc_ = XCB_NONE;
+    LockPicture picture_;
+    std::uint32_t background_ = 0;  // the cover's background pixel
     lockengine::x11::GrabState grabs_;
     lockengine::x11::GrabTarget grabTarget() const;
 };

@@ -54,6 +54,7 @@
 #include "keeper/RawKeys.h"
 #include "keeper/ReturnPolicy.h"
 #include "keeper/SessionUnlock.h"
+#include "keeper/screen/OwnScreen.h"
 
 namespace keeper {
 namespace {
@@ -102,6 +103,8 @@ private:
     std::string hello() const;
     // Keyboard and pointer are held: the cover shows, and has the keys.
     void coverHeldScreen();
+    // The keeper's own entry on the cover, as typed so far.
+    void showEntry(screen::Shade shade) { cover_.showScreen(screen::EntryScreen(shade, entry_.length())); }
     int timeoutMs() const;
 
     // The program holding the lock: the one that made the socket pair, or
@@ -387,7 +390,7 @@ void Keeper::takeOwnEntry() {
     std::fprintf(stderr, "ktvr-keeper: the program cannot come back; the keeper takes the password\n");
     if (!entry_.start(cover_.connection()))
         std::fprintf(stderr, "ktvr-keeper: the keyboard cannot be read; the lock stays\n");
-    cover_.setMessage("KTVR: the system is locked. Type your password and press Enter.");
+    showEntry(screen::Shade::Calm);
     if (cover_.grab()) cover_.takeFocus();
     // A password nobody knows (a stored hash changed by hand) must not shut
     // the owner out: the login manager's Unlock opens this lock too.
@@ -398,9 +401,11 @@ void Keeper::onKey(uint8_t keycode, bool press) {
     if (state_ != State::OwnEntry) return;  // keys while the program comes back go nowhere
     switch (entry_.key(keycode, press)) {
         case PasswordEntry::Result::None: break;
-        case PasswordEntry::Result::Typed: cover_.paint(entry_.length() % 2 ? Cover::Typing : Cover::TypingToo); break;
-        case PasswordEntry::Result::Cleared: cover_.paint(Cover::Calm); break;
-        case PasswordEntry::Result::Wrong: cover_.paint(Cover::Wrong); break;
+        case PasswordEntry::Result::Typed:
+            showEntry(entry_.length() % 2 ? screen::Shade::Typing : screen::Shade::TypingToo);
+            break;
+        case PasswordEntry::Result::Cleared: showEntry(screen::Shade::Calm); break;
+        case PasswordEntry::Result::Wrong: showEntry(screen::Shade::Wrong); break;
         case PasswordEntry::Result::Right: unlockFully("password accepted"); break;
     }
 }

@@ -67,7 +67,7 @@
 //                       not answer "pong" within three seconds is ended and
 //                       the keeper takes the password itself
 //   "screen ..."        the screen model to draw on every output from now on
-//                       (lockengine/wayland/ScreenModel.h): drawn at once
+//                       (lockengine/screen/ScreenModel.h): drawn at once
 //                       while the program holds the lock, else kept for its
 //                       next "lock" (a held lock shows the keeper's screen
 //                       until then); a malformed one is ignored

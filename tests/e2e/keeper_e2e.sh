@@ -10,6 +10,19 @@ source "$here/keeper_lib.sh"
 # The keeper has taken keyboard and pointer after the Nth end of a program.
 keeper_took_over() { [ "$(grep -c 'ended while locked; grabs held' "$work/ktvr.log")" -ge "$1" ]; }
 nothing_got_through() { grep -q '^grabbed=0 seen=0 rounds=[1-9]' "$work/watch"; }
+# A second looker, at the lock screen's top band only, as often as it can.
+start_band_watch() {
+  rm -f "$work/band-stop" "$work/band"
+  "$probe" band "$work/band-stop" >"$work/band" 2>>"$work/ktvr.log" &
+  band_watcher=$!
+  pids+=($band_watcher)
+}
+stop_band_watch() {
+  touch "$work/band-stop"
+  wait "$band_watcher" 2>/dev/null
+  echo "  band: $(cat "$work/band")"
+}
+lock_look_stayed() { grep -q '^bare=0 looks=[1-9]' "$work/band"; }
 no_keys_reached_probe() { [ "$(grep -vc ready "$work/keys")" = 0 ]; }
 
 
@@ -47,6 +60,7 @@ for sig in KILL ABRT; do
   locked_program "kill-$sig"
   check "SIG$sig: a locked start, with a keeper beside the program" [ -n "$(keeper_of)" ]
   start_watch
+  start_band_watch
   sleep 0.3
   takeovers=$(grep -c 'ended while locked; grabs held' "$work/ktvr.log")
   kill -s "$sig" "$ktvr"
@@ -59,8 +73,12 @@ for sig in KILL ABRT; do
   check "SIG$sig: its lock screen is up and holds the grabs" wait_for 15 lock_up
   sleep 0.2
   stop_watch
+  stop_band_watch
   # From the kill to the lock screen back: never a moment without a grab.
   check "SIG$sig: no grab and no pixel of another window got through" nothing_got_through
+  # Nor without the lock screen's look: the keeper's cover shows it while the
+  # program is gone.
+  check "SIG$sig: the lock screen's look stays on the screen throughout" lock_look_stayed
   shot "relaunched_$sig"
   check "SIG$sig: no key reached the other client" no_keys_reached_probe
   ktvr=$(relaunched)

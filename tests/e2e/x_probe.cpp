@@ -34,6 +34,9 @@
 //                                  pixel of the screen at once -> "LINE magenta=N grey=M": the
 //                                  probe windows' magenta and the lock screen's light grey; with
 //                                  PREFIX, a moment without the lock is kept as PREFIX-K-LINE.ppm
+//   x_probe band FILE              until FILE exists, looks again and again at the screen's third
+//                                  row, where the lock screen's top band is light grey; -> "bare=N
+//                                  looks=M", N the looks at which most of that row was not
 //   x_probe grow W H               grows the screen to W x H and looks at its new part at once;
 //                                  -> "magenta=N", the magenta pixels seen there
 //   x_probe sizes WID              "ready", then a line at each change of WID: "W H" for a new
@@ -571,6 +574,35 @@ int watch(Display* d, const char* stopFile) {
     return 0;
 }
 
+// Whether the lock screen's look stays on the screen: its top band, light
+// grey across the whole width, looked at in one row as often as the server
+// answers (a row is quick to fetch), so that a moment of a bare cover, or of
+// anything else, is seen.
+int band(Display* d, const char* stopFile) {
+    Window root = RootWindow(d, DefaultScreen(d));
+    XWindowAttributes a;
+    XGetWindowAttributes(d, root, &a);
+    long bare = 0, looks = 0;
+    for (;;) {
+        if (FILE* f = std::fopen(stopFile, "r")) {
+            std::fclose(f);
+            break;
+        }
+        XImage* image = XGetImage(d, root, 0, 2, a.width, 1, AllPlanes, ZPixmap);
+        if (!image) continue;
+        int grey = 0;
+        for (int x = 0; x < a.width; ++x) grey += (XGetPixel(image, x, 0) & 0xFFFFFF) == 0xE0E0E0;
+        XDestroyImage(image);
+        ++looks;
+        if (grey * 10 < a.width * 9) {
+            if (!bare) std::fprintf(stderr, "x_probe band: no band at %lld\n", nowNs());
+            ++bare;
+        }
+    }
+    std::printf("bare=%ld looks=%ld\n", bare, looks);
+    return 0;
+}
+
 // X Y W H from the command line; none when they are not all there.
 Area areaFrom(int argc, char* argv[]) {
     if (argc < 4) return {};
@@ -659,6 +691,7 @@ int main(int argc, char* argv[]) {
     if (cmd == "close" && argc > 2) return askToClose(d, std::strtoul(argv[2], nullptr, 0));
     if (cmd == "clickgrab" && argc > 3) return clickGrab(d, std::atoi(argv[2]), std::atoi(argv[3]));
     if (cmd == "watch" && argc > 2) return watch(d, argv[2]);
+    if (cmd == "band" && argc > 2) return band(d, argv[2]);
     if (cmd == "find" && argc > 2) return findWindow(d, argv[2]);
     if (cmd == "popup" && argc > 2) return findPopup(d, argv[2]);
     if (cmd == "compositing") return compositing(d);

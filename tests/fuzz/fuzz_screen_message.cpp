@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "FuzzCheck.h"
-#include "lockengine/wayland/ScreenModel.h"
+#include "lockengine/screen/ScreenModel.h"
 
-using namespace keeper::wayland;
+using namespace lockengine::screen;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

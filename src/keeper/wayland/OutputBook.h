@@ -9,9 +9,11 @@
 #include <map>
 #include <vector>
 
-#include "keeper/wayland/ScreenModel.h"
+#include "keeper/screen/Placement.h"
 
 namespace keeper::wayland {
+
+using screen::Placement;
 
 class OutputBook {
 public:

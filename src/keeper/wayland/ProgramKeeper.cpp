@@ -17,6 +17,9 @@
 
 namespace keeper::wayland {
 
+using lockengine::screen::kMaxScreenMessage;
+using lockengine::screen::ScreenFromMessage;
+
 ProgramKeeper::ProgramKeeper(int socket, const char* program, const char* settings)
     : link_(socket), program_(program), settings_(settings), entry_(kept_), lock_(entry_, *this) {}
 
@@ -110,7 +113,8 @@ void ProgramKeeper::handle(std::string_view message) {
             std::fprintf(stderr, "ktvr-keeper: the session cannot be locked here\n");
             return;
         }
-        showOwn(Shade::Calm);
+        // Keys go nowhere until the program has the lock: none are asked for.
+        lock_.show(screen::HeldScreen());
         lock_.lock();
         mode_ = Mode::Hold;
     } else if (message.substr(0, 7) == "screen ") {
@@ -234,7 +238,7 @@ void ProgramKeeper::clickOnLock(int x, int y) {
     link_.send(message);
 }
 
-void ProgramKeeper::showOwn(Shade shade) { lock_.show(KeeperScreen(shade)); }
+void ProgramKeeper::showOwn(Shade shade) { lock_.show(screen::EntryScreen(shade, entry_.length())); }
 
 void ProgramKeeper::onProgramGone() {
     closeSocket();

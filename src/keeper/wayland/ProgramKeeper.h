@@ -22,7 +22,6 @@
 #include "keeper/ProgramLink.h"
 #include "keeper/ReturnPolicy.h"
 #include "keeper/SessionUnlock.h"
-#include "keeper/wayland/ScreenModel.h"
 #include "keeper/wayland/WaylandLock.h"
 
 namespace keeper::wayland {

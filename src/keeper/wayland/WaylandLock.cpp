@@ -15,7 +15,7 @@
 #include <linux/input-event-codes.h>
 
 #include "ext-session-lock-v1-client-protocol.h"
-#include "keeper/wayland/Painter.h"
+#include "keeper/screen/Painter.h"
 
 namespace keeper::wayland {
 

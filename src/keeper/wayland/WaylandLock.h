@@ -15,7 +15,8 @@
 
 #include "keeper/PasswordEntry.h"
 #include "keeper/wayland/OutputBook.h"
-#include "keeper/wayland/ScreenModel.h"
+#include "keeper/screen/OwnScreen.h"
+#include "keeper/screen/Placement.h"
 
 struct wl_display;
 struct wl_registry;
@@ -34,6 +35,9 @@ struct ext_session_lock_v1;
 struct ext_session_lock_surface_v1;
 
 namespace keeper::wayland {
+
+using screen::ScreenModel;
+using screen::Shade;
 
 // How the Wayland lock ended, or why it could not be taken.
 enum ExitCode {

@@ -41,7 +41,7 @@ public:
         sigprocmask(SIG_BLOCK, &set, nullptr);
         const int signals = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
         ::signal(SIGPIPE, SIG_IGN);
-        lock_.show(KeeperScreen(Shade::Calm));
+        lock_.show(screen::EntryScreen(Shade::Calm, 0));
         lock_.lock();
         while (exitCode_ < 0) {
             if (!lock_.beforePoll()) break;
@@ -68,10 +68,11 @@ public:
         switch (entry_.key(keycode, press)) {
             case PasswordEntry::Result::None: return;
             case PasswordEntry::Result::Typed:
-                lock_.show(KeeperScreen(entry_.length() % 2 ? Shade::Typing : Shade::TypingToo));
+                lock_.show(
+                    screen::EntryScreen(entry_.length() % 2 ? Shade::Typing : Shade::TypingToo, entry_.length()));
                 return;
-            case PasswordEntry::Result::Cleared: lock_.show(KeeperScreen(Shade::Calm)); return;
-            case PasswordEntry::Result::Wrong: lock_.show(KeeperScreen(Shade::Wrong)); return;
+            case PasswordEntry::Result::Cleared: lock_.show(screen::EntryScreen(Shade::Calm, 0)); return;
+            case PasswordEntry::Result::Wrong: lock_.show(screen::EntryScreen(Shade::Wrong, 0)); return;
             case PasswordEntry::Result::Right:
                 std::fprintf(stderr, "ktvr-keeper: password accepted; unlocked\n");
                 lock_.unlock();

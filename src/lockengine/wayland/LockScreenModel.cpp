@@ -13,10 +13,10 @@
 namespace platform {
 namespace {
 
-using keeper::wayland::Box;
-using keeper::wayland::Colour;
-using keeper::wayland::ScreenItem;
-using keeper::wayland::ScreenModel;
+using lockengine::screen::Box;
+using lockengine::screen::Colour;
+using lockengine::screen::ScreenItem;
+using lockengine::screen::ScreenModel;
 
 Colour ColourOf(const QColor& c) {
     return Colour{std::uint8_t(c.red()), std::uint8_t(c.green()), std::uint8_t(c.blue())};

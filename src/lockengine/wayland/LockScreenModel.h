@@ -11,13 +11,13 @@
 // until it closes.
 #include <QPoint>
 
-#include "lockengine/wayland/ScreenModel.h"
+#include "lockengine/screen/ScreenModel.h"
 
 class QWidget;
 
 namespace platform {
 
-keeper::wayland::ScreenModel DescribeLockScreen(const QWidget& lockScreen);
+lockengine::screen::ScreenModel DescribeLockScreen(const QWidget& lockScreen);
 
 // The box open over the lock screen and its top-left corner in the design;
 // no window when none is open.

@@ -112,7 +112,7 @@ void WaylandLockDesktop::setScreenSaverRunning(bool running) { loginSession().se
 void WaylandLockDesktop::sendScreen() {
     LockKeeper* k = LockKeeper::instance();
     if (!lock_ || !k) return;
-    std::string message = keeper::wayland::ScreenMessage(DescribeLockScreen(*lock_));
+    std::string message = lockengine::screen::ScreenMessage(DescribeLockScreen(*lock_));
     if (message.empty() || message == lastScreen_) return;
     k->showScreen(message);
     lastScreen_ = std::move(message);

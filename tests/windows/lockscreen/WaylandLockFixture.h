@@ -21,7 +21,7 @@
 #include "lockengine/KeeperProtocol.h"
 #include "lockengine/LockDesktop.h"
 #include "lockengine/LockKeeper.h"
-#include "lockengine/wayland/ScreenModel.h"
+#include "lockengine/screen/ScreenModel.h"
 #include "lockengine/wayland/WaylandLockDesktop.h"
 #include "program/MainWindow.h"
 #include "services/settings/Password.h"
@@ -30,9 +30,9 @@
 
 namespace wayland_lock_test {
 
-using keeper::wayland::ScreenItem;
-using keeper::wayland::ScreenModel;
 using lock::LockScreen;
+using lockengine::screen::ScreenItem;
+using lockengine::screen::ScreenModel;
 using testing_support::AppFixture;
 
 // The keeper's end: answers the lock and the unlock as a compositor that
@@ -62,7 +62,7 @@ public:
         ScreenModel model;
         for (const std::string& m : messages())
             if (m.rfind("screen ", 0) == 0) {
-                EXPECT_TRUE(keeper::wayland::ScreenFromMessage(m, &model)) << m;
+                EXPECT_TRUE(lockengine::screen::ScreenFromMessage(m, &model)) << m;
             }
         return model;
     }
@@ -72,7 +72,7 @@ public:
 
 private:
     void run() {
-        std::vector<char> buffer(keeper::wayland::kMaxScreenMessage + 1);
+        std::vector<char> buffer(lockengine::screen::kMaxScreenMessage + 1);
         for (;;) {
             const ssize_t n = ::recv(end_, buffer.data(), buffer.size() - 1, 0);
             if (n <= 0) return;

@@ -37,7 +37,7 @@ TEST_F(WaylandLockScreenTest, TheKeeperIsToldTheScreenThenLocksAndTheWindowStays
     // The first tick's seconds shown too.
     ASSERT_TRUE(screenShows([](const ScreenModel& m) { return Find(m, "30") != nullptr; }));
     const ScreenModel model = Keeper().lastScreen();
-    EXPECT_EQ(model.background, (keeper::wayland::Colour{0x00, 0x80, 0x80}));
+    EXPECT_EQ(model.background, (lockengine::screen::Colour{0x00, 0x80, 0x80}));
     // Laid out as designed, its bands along the output's edges.
     const ScreenItem* top = Find(model, "Kestrovane System Lock");
     ASSERT_NE(top, nullptr);

@@ -1,23 +1,9 @@
-#include "keeper/wayland/ScreenModel.h"
+#include "keeper/screen/Placement.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace keeper::wayland {
-
-ScreenModel KeeperScreen(Shade shade) {
-    static constexpr Colour shades[] = {{0x00, 0x80, 0x80}, {0x00, 0x68, 0x68}, {0x00, 0x98, 0x98}, {0x80, 0x00, 0x00}};
-    ScreenModel model;
-    model.background = shades[int(shade)];
-    ScreenItem message;
-    // Its band about as wide as its words.
-    message.box = Box{(kDesignWidth - 440) / 2, (kDesignHeight - 24) / 2, 440, 24};
-    message.text = "KTVR: the system is locked. Type your password and press Enter.";
-    message.filled = true;
-    message.align = ScreenItem::Align::Centre;
-    model.items.push_back(message);
-    return model;
-}
+namespace keeper::screen {
 
 Placement::Placement(int logicalWidth, int logicalHeight, int outputScale)
     : width_(std::max(logicalWidth, 0)), height_(std::max(logicalHeight, 0)), outputScale_(std::max(outputScale, 1)) {
@@ -80,4 +66,4 @@ bool Placement::designPoint(int bufferX, int bufferY, int* x, int* y) const {
     return true;
 }
 
-}  // namespace keeper::wayland
+}  // namespace keeper::screen

@@ -1,9 +1,9 @@
-#include "keeper/wayland/Painter.h"
+#include "keeper/screen/Painter.h"
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
-namespace keeper::wayland {
+namespace keeper::screen {
 namespace {
 
 void SetColour(cairo_t* cr, Colour c) { cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0); }
@@ -72,10 +72,7 @@ void Text(cairo_t* cr, const ScreenItem& item, const Box& box, const Placement& 
 
 }  // namespace
 
-void Paint(std::uint8_t* pixels, int stride, const ScreenModel& model, const Placement& placement) {
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_RGB24, placement.bufferWidth(),
-                                                                   placement.bufferHeight(), stride);
-    cairo_t* cr = cairo_create(surface);
+void Paint(cairo_t* cr, const ScreenModel& model, const Placement& placement) {
     Fill(cr, Box{0, 0, placement.bufferWidth(), placement.bufferHeight()}, model.background);
     const int line = placement.outputScale();
     for (const ScreenItem& item : model.items) {
@@ -98,9 +95,16 @@ void Paint(std::uint8_t* pixels, int stride, const ScreenModel& model, const Pla
                 break;
         }
     }
+}
+
+void Paint(std::uint8_t* pixels, int stride, const ScreenModel& model, const Placement& placement) {
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_RGB24, placement.bufferWidth(),
+                                                                   placement.bufferHeight(), stride);
+    cairo_t* cr = cairo_create(surface);
+    Paint(cr, model, placement);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     cairo_surface_destroy(surface);
 }
 
-}  // namespace keeper::wayland
+}  // namespace keeper::screen

@@ -1,24 +1,22 @@
 #pragma once
-// Where a screen model (lockengine/wayland/ScreenModel.h) goes on one output:
-// Placement puts the design there as the X11 lock screen does on a monitor:
-// kept at its size, centred, where the output holds it, and shrunk as a
-// whole, fonts included, where it does not; then multiplied by the output's
-// scale for its buffer. Items held to an edge of the output stretch along it.
-// And the keeper's own password entry, a model of its own.
-#include <cstdint>
-#include <string>
-#include <vector>
+// Where a screen model (lockengine/screen/ScreenModel.h) goes on one output
+// or monitor: the design is kept at its size, centred, where the output holds
+// it, and shrunk as a whole, fonts included, where it does not; then
+// multiplied by the output's scale for its buffer. Items held to an edge of
+// the output stretch along it.
+#include "lockengine/screen/ScreenModel.h"
 
-#include "lockengine/wayland/ScreenModel.h"
+namespace keeper::screen {
 
-namespace keeper::wayland {
+using lockengine::screen::Box;
+using lockengine::screen::Colour;
+using lockengine::screen::kDesignHeight;
+using lockengine::screen::kDesignWidth;
+using lockengine::screen::ScreenItem;
+using lockengine::screen::ScreenModel;
 
-// The keeper's own password entry: its cover's shades, as on X11.
-enum class Shade { Calm, Typing, TypingToo, Wrong };
-ScreenModel KeeperScreen(Shade shade);
-
-// The design on one output: its size in logical pixels (the lock surface's
-// configured size) and its integer scale.
+// The design on one output: its size in logical pixels (a Wayland lock
+// surface's configured size, an X monitor's size) and its integer scale.
 class Placement {
 public:
     Placement(int logicalWidth, int logicalHeight, int outputScale);
@@ -43,4 +41,4 @@ private:
     int originX_ = 0, originY_ = 0;  // the design's top-left corner, logical pixels
 };
 
-}  // namespace keeper::wayland
+}  // namespace keeper::screen

@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-namespace keeper::wayland {
+namespace lockengine::screen {
 
 inline constexpr int kDesignWidth = 809;
 inline constexpr int kDesignHeight = 609;
@@ -89,4 +89,4 @@ std::string ScreenMessage(const ScreenModel& model);
 // for another message or one malformed in any way.
 bool ScreenFromMessage(std::string_view message, ScreenModel* model);
 
-}  // namespace keeper::wayland
+}  // namespace lockengine::screen

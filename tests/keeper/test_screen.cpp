@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "keeper/wayland/OutputBook.h"
-#include "keeper/wayland/Painter.h"
-#include "keeper/wayland/ScreenModel.h"
+#include "keeper/screen/OwnScreen.h"
+#include "keeper/screen/Painter.h"
+#include "keeper/screen/Placement.h"
 
+using namespace keeper::screen;
 using namespace keeper::wayland;
 
 // Outputs known before the lock get their surfaces when it is asked for;
@@ -115,30 +117,47 @@ struct Image {
     std::vector<std::uint32_t> pixels;
 };
 
-constexpr std::uint32_t kTeal = 0x008080, kRed = 0x800000, kNavy = 0x000080, kWhite = 0xFFFFFF;
+constexpr std::uint32_t kTeal = 0x008080, kRed = 0x800000, kNavy = 0x000080, kWhite = 0xFFFFFF, kBlack = 0x000000,
+                        kLightGrey = 0xE0E0E0;
 
 }  // namespace
 
-TEST(Painter, TheKeepersScreenIsItsCoverWithItsLineOfText) {
+// The keeper's own screens wear the lock screen's look: its background in
+// the entry's shade, its grey bands with the title, and (for the entry) a
+// field with one mark a character typed; held for a program on its way, no
+// field asks for a password.
+TEST(Painter, TheKeepersScreensAreTheLockScreensLook) {
     const Placement p(1024, 768, 1);
     struct Case {
-        Shade shade;
-        std::uint32_t cover;
-    } cases[] = {{Shade::Calm, kTeal}, {Shade::Typing, 0x006868}, {Shade::TypingToo, 0x009898}, {Shade::Wrong, kRed}};
+        const char* name;
+        ScreenModel model;
+        std::uint32_t background;
+        bool field;
+        bool marks;
+    } cases[] = {
+        {"held", HeldScreen(), kTeal, false, false},
+        {"entry, nothing typed", EntryScreen(Shade::Calm, 0), kTeal, true, false},
+        {"entry, typing", EntryScreen(Shade::Typing, 3), 0x006868, true, true},
+        {"entry, typing on", EntryScreen(Shade::TypingToo, 4), 0x009898, true, true},
+        {"entry, wrong", EntryScreen(Shade::Wrong, 0), kRed, true, false},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(int(c.shade));
+        SCOPED_TRACE(c.name);
         Image image(p);
-        Paint(image.data(), image.width * 4, KeeperScreen(c.shade), p);
+        Paint(image.data(), image.width * 4, c.model, p);
+        // The background between the bands, and the bands along every edge.
+        for (const auto& [x, y] : std::vector<std::pair<int, int>>{{150, 520}, {870, 520}, {512, 690}})
+            EXPECT_EQ(image.at(x, y), c.background) << x << "," << y;
         for (const auto& [x, y] :
-             std::vector<std::pair<int, int>>{{0, 0}, {1023, 0}, {0, 767}, {1023, 767}, {512, 300}})
-            EXPECT_EQ(image.at(x, y), c.cover) << x << "," << y;
-        // The text, white on navy, in the middle.
-        const Box line = p.place(KeeperScreen(c.shade).items.at(0).box);
-        const int middle = line.top + line.height / 2;
-        EXPECT_GT(image.span(middle, kNavy), 200);
-        bool white = false;
-        for (int y = line.top; y < line.top + line.height && !white; ++y) white = image.span(y, kWhite) > 0;
-        EXPECT_TRUE(white);
+             std::vector<std::pair<int, int>>{{2, 2}, {1021, 2}, {2, 400}, {1021, 400}, {512, 760}})
+            EXPECT_EQ(image.at(x, y), kLightGrey) << x << "," << y;
+        // The title, navy, in the middle of the top band.
+        EXPECT_GT(image.span(24, kNavy), 150);
+        // The field, where the lock screen has its password box.
+        const Box field = p.place(Box{360, 245, 180, 45});
+        const int middle = field.top + field.height / 2;
+        EXPECT_EQ(image.span(middle, kWhite) > 150, c.field);
+        EXPECT_EQ(image.span(middle, kBlack) > 0, c.marks);
     }
 }
 
@@ -147,15 +166,13 @@ TEST(Painter, TheKeepersScreenIsItsCoverWithItsLineOfText) {
 TEST(Painter, TextFollowsTheOutputsScale) {
     const Placement one(1024, 768, 1), two(1024, 768, 2);
     Image a(one), b(two);
-    Paint(a.data(), a.width * 4, KeeperScreen(Shade::Calm), one);
-    Paint(b.data(), b.width * 4, KeeperScreen(Shade::Calm), two);
-    const Box lineA = one.place(KeeperScreen(Shade::Calm).items[0].box);
-    const Box lineB = two.place(KeeperScreen(Shade::Calm).items[0].box);
-    const int widthA = a.span(lineA.top + lineA.height / 2, kNavy);
-    const int widthB = b.span(lineB.top + lineB.height / 2, kNavy);
+    Paint(a.data(), a.width * 4, HeldScreen(), one);
+    Paint(b.data(), b.width * 4, HeldScreen(), two);
+    const int widthA = a.span(24, kNavy);
+    const int widthB = b.span(48, kNavy);
     ASSERT_GT(widthA, 0);
     EXPECT_NEAR(double(widthB) / widthA, 2.0, 0.15);
-    EXPECT_EQ(b.at(2047, 1535), kTeal);
+    EXPECT_EQ(b.at(300, 1040), kTeal);
 }
 
 // Items held to an edge stretch along it: their distance from that edge and

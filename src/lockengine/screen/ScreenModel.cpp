@@ -1,11 +1,11 @@
-#include "lockengine/wayland/ScreenModel.h"
+#include "lockengine/screen/ScreenModel.h"
 
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <system_error>
 
-namespace keeper::wayland {
+namespace lockengine::screen {
 namespace {
 
 using Item = ScreenItem;
@@ -252,4 +252,4 @@ bool ScreenFromMessage(std::string_view message, ScreenModel* model) {
     return true;
 }
 
-}  // namespace keeper::wayland
+}  // namespace lockengine::screen

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "lockengine/wayland/ScreenModel.h"
+#include "lockengine/screen/ScreenModel.h"
 
-using namespace keeper::wayland;
+using namespace lockengine::screen;
 
 namespace {
 
