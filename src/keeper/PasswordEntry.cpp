@@ -99,12 +99,18 @@ void PasswordEntry::clear() {
 }
 
 PasswordEntry::Result PasswordEntry::enter() {
+    if (carrying_ && size_ == 0) return Result::None;
     if (!buffer()) return Result::Wrong;
     // The password the lock was taken with: none kept, nothing matches.
     const core::StoredPassword stored = kept_.stored();
     const bool right = core::PasswordMatches(stored, std::string_view(text_, size_));
     clear();
     return right ? Result::Right : Result::Wrong;
+}
+
+PasswordEntry::Result PasswordEntry::endCarried() {
+    carrying_ = false;
+    return size_ ? enter() : Result::None;
 }
 
 }  // namespace keeper

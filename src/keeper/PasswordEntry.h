@@ -45,6 +45,15 @@ public:
     Result enter();
     void clear();
 
+    // Keys carried from the program's lock screen (typed while the program
+    // was not answering) are taken as that screen takes them: from
+    // beginCarried() on, an Enter with nothing typed yet is the one that
+    // opens the lock screen's entry, not an attempt; endCarried() checks any
+    // text left without an Enter, as the lock screen checks its entry once a
+    // second, and gives the result (None when nothing was left).
+    void beginCarried() { carrying_ = true; }
+    Result endCarried();
+
     static constexpr std::size_t kCapacity = 1024;
 
 private:
@@ -55,6 +64,7 @@ private:
     xkb_keymap* keymap_ = nullptr;
     xkb_state* state_ = nullptr;
     bool modifiersTold_ = false;  // by the seat, not worked out from the keys
+    bool carrying_ = false;
     bool buffer();
     void dropKeymap();
 };

@@ -91,6 +91,7 @@ private:
     void onProgramGone();
     void onSignals();
     void onKey(uint8_t keycode, bool press);
+    void onEntryResult(PasswordEntry::Result result);
     void onRawKey(uint8_t keycode, bool press);
     void onProgramStopped();
     bool takeGrabsFromProgram(long long since, pid_t endAfterTakeOver = -1);
@@ -370,7 +371,9 @@ void Keeper::onProgramStopped() {
     takeGrabsFromProgram(wallNs(), link_.programPid());
     rawKeys_.listen(false);
     giveUp();  // the question is no longer waited on
+    entry_.beginCarried();
     link_.replay([this](std::uint32_t key, bool press) { onKey(uint8_t(key), press); });
+    onEntryResult(entry_.endCarried());
 }
 
 void Keeper::startProgram() {
@@ -399,7 +402,11 @@ void Keeper::takeOwnEntry() {
 
 void Keeper::onKey(uint8_t keycode, bool press) {
     if (state_ != State::OwnEntry) return;  // keys while the program comes back go nowhere
-    switch (entry_.key(keycode, press)) {
+    onEntryResult(entry_.key(keycode, press));
+}
+
+void Keeper::onEntryResult(PasswordEntry::Result result) {
+    switch (result) {
         case PasswordEntry::Result::None: break;
         case PasswordEntry::Result::Typed:
             showEntry(entry_.length() % 2 ? screen::Shade::Typing : screen::Shade::TypingToo);

@@ -122,6 +122,17 @@ check "typed into the stopped program: the keeper takes over" wait_for 5 does_no
 check "typed into the stopped program: the keys typed open the keeper's lock" wait_for 5 opened_by_keeper
 end_program
 
+# Typed as at the lock screen into the stopped program: Enter, then the
+# password, and no Enter after it (the lock screen checks its entry once a
+# second). The keeper's entry takes those keys as the lock screen would.
+locked_program stopped-typed-as-at-the-lock-screen
+kill -STOP "$ktvr"
+xdotool key Return
+xdotool type --delay 20 "marigold"
+check "typed as at the lock screen: the keeper takes over" wait_for 5 does_not_answer
+check "typed as at the lock screen: Enter and the password open the keeper's lock" wait_for 5 opened_by_keeper
+end_program
+
 # A program that answers is left alone: keys typed at its lock screen.
 locked_program answers
 xdotool key Return

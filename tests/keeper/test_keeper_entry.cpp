@@ -100,6 +100,37 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"right_then_again", {"p", "ä", "s", "s", "€", "!", "!"}, Result::Wrong}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+// Keys carried from a program that stopped answering at its lock screen end
+// as they would have there: Enter opens that screen's entry, the text typed
+// after it is checked at the entry's next tick, and an Enter after the text
+// changes nothing in an open entry.
+TEST(KeeperEntry, KeysCarriedFromTheLockScreenEndAsTheyWouldHaveThere) {
+    struct Carried {
+        const char* name;
+        std::vector<std::string> steps;
+        Result during, atEnd;  // the last step's result, then endCarried()'s
+    } cases[] = {
+        {"Enter, the password", {"!", "p", "ä", "s", "s", "€"}, Result::Typed, Result::Right},
+        {"Enter, the password, Enter", {"!", "p", "ä", "s", "s", "€", "!"}, Result::Right, Result::None},
+        {"the password alone", {"p", "ä", "s", "s", "€"}, Result::Typed, Result::Right},
+        {"Enter, a wrong one", {"!", "x"}, Result::Typed, Result::Wrong},
+        {"Enter alone", {"!", "!"}, Result::None, Result::None},
+    };
+    const SettingsFile settings("päss€");
+    const Kept kept(settings);
+    for (const Carried& c : cases) {
+        SCOPED_TRACE(c.name);
+        PasswordEntry entry(kept.password);
+        entry.beginCarried();
+        Result result = Result::None;
+        for (const std::string& step : c.steps) result = Step(entry, step);
+        EXPECT_EQ(result, c.during);
+        EXPECT_EQ(entry.endCarried(), c.atEnd);
+        // Typed after that, an Enter with nothing typed is an attempt again.
+        EXPECT_EQ(entry.enter(), Result::Wrong);
+    }
+}
+
 TEST(KeeperEntryLimits, TextBeyondTheBufferIsNotTaken) {
     const SettingsFile settings("x");
     const Kept kept(settings);

@@ -222,7 +222,11 @@ void ProgramKeeper::keyOnLock(std::uint32_t keycode, bool press, std::uint32_t k
         }
         case Mode::Own: break;
     }
-    switch (entry_.key(keycode, press)) {
+    onEntryResult(entry_.key(keycode, press));
+}
+
+void ProgramKeeper::onEntryResult(PasswordEntry::Result result) {
+    switch (result) {
         case PasswordEntry::Result::None: break;
         case PasswordEntry::Result::Typed: showOwn(entry_.length() % 2 ? Shade::Typing : Shade::TypingToo); break;
         case PasswordEntry::Result::Cleared: showOwn(Shade::Calm); break;
@@ -279,9 +283,12 @@ void ProgramKeeper::onProgramStopped() {
         std::fprintf(stderr, "ktvr-keeper: no stored password is known for this lock\n");
     giveUp();
     // The keys typed since the question, which the program never read.
+    entry_.beginCarried();
     link_.replay([this](std::uint32_t key, bool press) {
         if (!over_) keyOnLock(key, press, 0, std::string());
     });
+    const PasswordEntry::Result left = entry_.endCarried();
+    if (!over_) onEntryResult(left);
 }
 
 void ProgramKeeper::startProgram() {

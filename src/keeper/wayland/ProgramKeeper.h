@@ -58,6 +58,7 @@ private:
     void startProgram();
     void giveUp();
     void showOwn(Shade shade);
+    void onEntryResult(PasswordEntry::Result result);
     void unlockFully(const char* how);
     // "hello wayland OFFERED", the keeper's first word to a program.
     const char* hello() const;
