@@ -17,8 +17,8 @@ constexpr uint16_t kPointerEvents = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK
 }  // namespace
 
 bool Cover::open() {
-    int mainScreen = 0;
-    c_ = xcb_connect(nullptr, &mainScreen);
+    int mainNumber = 0;
+    c_ = xcb_connect(nullptr, &mainNumber);
     if (xcb_connection_has_error(c_)) return false;
     const xcb_atom_t opacityAtom = InternAtom(c_, "_NET_WM_WINDOW_OPACITY");
     bool overlayAvailable = false;
@@ -30,11 +30,11 @@ bool Cover::open() {
     // The main screen first: it is covered first, and holds the grab window
     // and the keeper's own words.
     const int screens = xcb_setup_roots_length(xcb_get_setup(c_));
-    screens_.push_back(std::make_unique<ScreenCover>(c_, mainScreen, program_));
+    screens_.push_back(std::make_unique<ScreenCover>(c_, mainNumber, program_));
     for (int n = 0; n < screens; ++n)
-        if (n != mainScreen) screens_.push_back(std::make_unique<ScreenCover>(c_, n, program_));
+        if (n != mainNumber) screens_.push_back(std::make_unique<ScreenCover>(c_, n, program_));
     for (auto& screen : screens_) screen->open(overlayAvailable, coverAtom, opacityAtom);
-    grabWindow_ = CreateGrabWindow(c_, main().root(), XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+    grabWindow_ = CreateGrabWindow(c_, mainScreen().root(), XCB_EVENT_MASK_STRUCTURE_NOTIFY);
     xcb_flush(c_);
     return true;
 }
@@ -102,7 +102,7 @@ void Cover::setMessage(const char* text) {
         const xcb_font_t font = xcb_generate_id(c_);
         xcb_open_font(c_, font, 5, "fixed");
         gc_ = xcb_generate_id(c_);
-        const uint32_t values[] = {main().pixel(0xFF, 0xFF, 0xFF), main().pixel(0x00, 0x00, 0x80), font};
+        const uint32_t values[] = {mainScreen().pixel(0xFF, 0xFF, 0xFF), mainScreen().pixel(0x00, 0x00, 0x80), font};
         xcb_create_gc(c_, gc_, window(), XCB_GC_FOREGROUND | XCB_GC_BACKGROUND | XCB_GC_FONT, values);
         xcb_close_font(c_, font);
     }
@@ -114,7 +114,7 @@ void Cover::drawMessage() {
     if (!message_ || gc_ == XCB_NONE || !shown_) return;
     const int length = int(std::strlen(message_));
     // "fixed" is six pixels wide a character.
-    const int x = (main().width() - 6 * length) / 2, y = main().height() / 2;
+    const int x = (mainScreen().width() - 6 * length) / 2, y = mainScreen().height() / 2;
     xcb_image_text_8(c_, uint8_t(length), window(), gc_, int16_t(x > 0 ? x : 0), int16_t(y), message_);
 }
 

@@ -24,7 +24,7 @@ public:
     bool open();
     int fd() const;
     // The cover of the main screen, $DISPLAY's, where the program runs.
-    xcb_window_t window() const { return main().window(); }
+    xcb_window_t window() const { return mainScreen().window(); }
     // The window the keeper's grabs are made on: unmapping it ends them at
     // once, which is how the program takes them over without a gap.
     xcb_window_t grabWindow() const { return grabWindow_; }
@@ -81,7 +81,7 @@ public:
 private:
     void handle(xcb_generic_event_t* e);
     void drawMessage();
-    ScreenCover& main() const { return *screens_.front(); }
+    ScreenCover& mainScreen() const { return *screens_.front(); }
 
     xcb_connection_t* c_ = nullptr;
     // Every screen of the display, the main one first.
