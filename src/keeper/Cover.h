@@ -1,27 +1,32 @@
 #pragma once
-// The keeper's side of the X display: one override-redirect window, the
-// cover, over the whole screen (every monitor, and any added later), kept
-// directly under the program's own windows; and the keyboard and pointer
-// grabs, held on the cover when the program cannot hold them.
+// The keeper's side of the X display: a cover on every screen of the display
+// (ScreenCover: one opaque override-redirect window over each whole screen,
+// every monitor and any added later), kept directly under the program's own
+// windows; and the keyboard and pointer grabs, the display's, held on the
+// main screen when the program cannot hold them.
 #include <xcb/xcb.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 #include "keeper/LockPicture.h"
+#include "keeper/ScreenCover.h"
 #include "lockengine/screen/ScreenModel.h"
-#include "lockengine/x11/CompositingWatch.h"
+#include "lockengine/x11/ForeignChildren.h"
 #include "lockengine/x11/Grabs.h"
 
 namespace keeper {
 
 class Cover {
 public:
-    // Connects to the display of $DISPLAY and creates the cover, unmapped.
+    // Connects to the display of $DISPLAY and creates the covers, unmapped.
     // False when no display can be opened.
     bool open();
     int fd() const;
-    xcb_window_t window() const { return cover_; }
+    // The cover of the main screen, $DISPLAY's, where the program runs.
+    xcb_window_t window() const { return mainScreen().window(); }
     // The window the keeper's grabs are made on: unmapping it ends them at
     // once, which is how the program takes them over without a gap.
     xcb_window_t grabWindow() const { return grabWindow_; }
@@ -52,8 +57,8 @@ public:
     // Keys go to the cover, whoever had the focus.
     void takeFocus();
 
-    // What the cover shows whenever it shows: the model's background over
-    // every monitor, and the model itself on the monitor the lock screen
+    // What the covers show whenever they show: the model's background over
+    // every screen, and the model itself on the monitor the lock screen
     // goes on (see LockPicture), under the program's windows.
     void showScreen(const lockengine::screen::ScreenModel& model);
 
@@ -77,53 +82,15 @@ public:
 
 private:
     void handle(xcb_generic_event_t* e);
-    void create();
-    void fitScreen();
-    void keepOnTop();
-    // The composite overlay: above every window any client can raise. While
-    // shown, and no compositing manager runs, the cover lives in it and takes
-    // the program's windows in. A compositing manager owns the overlay and
-    // paints its picture of the screen there, over whatever the overlay
-    // holds: while one runs, the cover and the program's windows stay on the
-    // root, kept above every other window, where the manager paints them last.
-    bool overlayAvailable_ = false;
-    // _NET_WM_CM_Sn has an owner: a compositing manager runs. Its owner
-    // changes are watched (XFixes) from the start.
-    xcb_atom_t managerAtom_ = XCB_NONE;
-    xcb_atom_t opacityAtom_ = XCB_NONE;
-    lockengine::x11::CompositingWatch managerWatch_;
-    bool compositing_ = false;
-    // Watches the manager's selection and learns whether one runs now.
-    void watchCompositingManager();
-    void compositingChanged(bool running);
-    xcb_window_t overlay_ = XCB_NONE;
-    xcb_atom_t coverAtom_ = XCB_NONE;
-    void enterOverlay();
-    void leaveOverlay();
-    // Into the overlay (which must be held), named on the root.
-    void putCoverInOverlay();
-    void takeIn(xcb_window_t window);
-    bool programWindow(xcb_window_t w) const { return mask_ && (w & ~mask_) == base_; }
-    std::uint32_t pixel(std::uint8_t r, std::uint8_t g, std::uint8_t b) const;
+    ScreenCover& mainScreen() const { return *screens_.front(); }
 
     xcb_connection_t* c_ = nullptr;
-    xcb_screen_t* screen_ = nullptr;
-    int screenNumber_ = 0;
-    xcb_window_t cover_ = XCB_NONE;
+    // Every screen of the display, the main one first.
+    std::vector<std::unique_ptr<ScreenCover>> screens_;
+    lockengine::x11::ClientIds program_;
     xcb_window_t grabWindow_ = XCB_NONE;
-    std::uint32_t base_ = 0, mask_ = 0;
-    std::uint16_t width_ = 0, height_ = 0;  // the root's size
-    // The largest the root may grow to: the cover is made that large, so a
-    // monitor added while locked is covered before anything shows there.
-    std::uint16_t largestWidth_ = 0, largestHeight_ = 0;
-    std::uint16_t coverWidth() const { return width_ > largestWidth_ ? width_ : largestWidth_; }
-    std::uint16_t coverHeight() const { return height_ > largestHeight_ ? height_ : largestHeight_; }
-    void findLargestScreen();
-    std::uint32_t redMask_ = 0, greenMask_ = 0, blueMask_ = 0;
-    xcb_visualtype_t* visual_ = nullptr;  // the root's
     bool shown_ = false;
     LockPicture picture_;
-    std::uint32_t background_ = 0;  // the cover's background pixel
     lockengine::x11::GrabState grabs_;
     lockengine::x11::GrabTarget grabTarget() const;
 };

@@ -67,7 +67,7 @@ X11LockCore* X11LockCore::create() {
 }
 
 X11LockCore::X11LockCore(void* qtConnection, void* watchConnection, uint32_t root)
-    : qt_(qtConnection), watch_(watchConnection), root_(root) {
+    : qt_(qtConnection), watch_(watchConnection), qtWindows_(ClientIds::Of(xcb(qtConnection))), root_(root) {
     notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(xcb(watch_)), QSocketNotifier::Read);
     notifier_->setEnabled(false);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { watchEvents(); });
@@ -223,12 +223,16 @@ void X11LockCore::setWatchMasks(bool on) {
     const uint32_t rootMask = on ? XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_FOCUS_CHANGE : 0;
     xcb_change_window_attributes(w, root_, XCB_CW_EVENT_MASK, &rootMask);
     // Its own structure too: beside a keeper the lock window may live in the
-    // keeper's cover, where the root's events no longer tell of it.
+    // keeper's cover, where the root's events no longer tell of it. And its
+    // children: any made by another client are destroyed.
     const uint32_t lockMask = on ? XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW |
                                        XCB_EVENT_MASK_VISIBILITY_CHANGE | XCB_EVENT_MASK_FOCUS_CHANGE |
-                                       XCB_EVENT_MASK_STRUCTURE_NOTIFY
+                                       XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY
                                  : 0;
-    if (lock_) xcb_change_window_attributes(w, lockWindow(), XCB_CW_EVENT_MASK, &lockMask);
+    if (lock_) {
+        xcb_change_window_attributes(w, lockWindow(), XCB_CW_EVENT_MASK, &lockMask);
+        if (on) destroyForeignChildren(lockWindow());
+    }
     watchCompositingManager(on);
     xcb_flush(w);
 }
@@ -426,8 +430,11 @@ void X11LockCore::takeFocus() {
         // A box over the lock: beside a keeper it is moved into the keeper's
         // cover, which unmaps it for a moment and drops its focus without a
         // word to the root. Its own focus and map events tell of it.
-        const uint32_t boxMask = XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        // Its children, as the lock screen's.
+        const uint32_t boxMask =
+            XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_change_window_attributes(w, target, XCB_CW_EVENT_MASK, &boxMask);
+        destroyForeignChildren(target);
         box_ = target;
     }
     XcbReply<xcb_get_input_focus_reply_t> focus{xcb_get_input_focus_reply(w, xcb_get_input_focus(w), nullptr)};
@@ -447,6 +454,20 @@ void X11LockCore::keepOnTop() {
         xcb_flush(w);
 }
 
+bool X11LockCore::destroyForeignChild(const void* message) {
+    xcb_window_t parent = XCB_NONE;
+    const xcb_window_t child = ChildShown(static_cast<const xcb_generic_event_t*>(message), &parent);
+    if (child == XCB_NONE || qtWindows_.made(child) || (parent != box_ && !isLockWindow(parent))) return false;
+    xcb_destroy_window(xcb(watch_), child);
+    xcb_flush(xcb(watch_));
+    return true;
+}
+
+void X11LockCore::destroyForeignChildren(uint32_t window) {
+    xcb_connection_t* w = xcb(watch_);
+    if (DestroyForeignChildren(w, window, [this](xcb_window_t child) { return qtWindows_.made(child); })) xcb_flush(w);
+}
+
 void X11LockCore::watchEvents() {
     while (xcb_generic_event_t* event = xcb_poll_for_event(xcb(watch_))) {
         if (engaged_) onWatchedEvent(event);
@@ -464,6 +485,7 @@ void X11LockCore::onWatchedEvent(void* message) {
         if (LockKeeper::instance()) holdOverlay(!managerRuns);
         return;
     }
+    if (destroyForeignChild(event)) return;
     switch (type) {
         case XCB_MAP_NOTIFY:
             if (isLockWindow(reinterpret_cast<xcb_map_notify_event_t*>(event)->window)) takeFocus();

@@ -18,6 +18,7 @@
 
 #include "lockengine/LockDesktop.h"
 #include "lockengine/x11/CompositingWatch.h"
+#include "lockengine/x11/ForeignChildren.h"
 
 class QSocketNotifier;
 
@@ -82,6 +83,12 @@ private:
     // above the lock and to have the keyboard.
     bool isLockWindow(std::uint32_t window) const;
     void setWatchMasks(bool on);
+    // Another client's window made or mapped inside the lock screen or a box
+    // over it would show over the lock: destroyed (ForeignChildren.h). True
+    // when `event` was one.
+    bool destroyForeignChild(const void* event);
+    // Those made before the watch began.
+    void destroyForeignChildren(std::uint32_t window);
     // The window the grabs are made on, and the program's own one for them.
     lockengine::x11::GrabTarget grabTarget() const;
     void showGrabWindow(bool show);
@@ -99,6 +106,8 @@ private:
     std::uint32_t box_ = 0;  // the last box over the lock whose focus is watched
     void* qt_;               // xcb_connection_t of Qt
     void* watch_;            // xcb_connection_t of the core
+    // The windows Qt's connection makes, the lock's own.
+    lockengine::x11::ClientIds qtWindows_;
     std::uint32_t root_;
     std::unique_ptr<QSocketNotifier> notifier_;
     QTimer regrab_;

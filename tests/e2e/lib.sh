@@ -16,9 +16,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The X server: a private Xvfb of 1024x768, or, when the script sets
-# x_server=dummy before sourcing this file, Xorg with its dummy driver, which
-# can show several monitors (see dummy_x_server below), or none.
+# The X server: a private Xvfb of 1024x768; with x_server=xvfb2 set before
+# sourcing this file, an Xvfb of two X screens, :N.0 of 1024x768 and :N.1 of
+# 800x600 (DISPLAY names the first); with x_server=dummy, Xorg with its dummy
+# driver, which can show several monitors (see dummy_x_server below), or none.
 # Waits up to 20 s for the X server PID to write its display number to
 # $work/display and exports DISPLAY; fails when the server ends or is late.
 await_display() {
@@ -34,8 +35,10 @@ await_display() {
 # asks the server a question over a connection of its own and closes it just
 # before the keeper and the program connect, so without this the first start
 # of a test could be refused its display (seen once on a freshly booted machine).
-start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
+start_xvfb() {  # [EXTRA SCREEN...]
+  local screens=(-screen 0 1024x768x24) n=1 size
+  for size in "$@"; do screens+=(-screen $((n++)) "${size}x24"); done
+  Xvfb -displayfd 3 "${screens[@]}" -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
   local xvfb=$!
   pids+=($xvfb)
   if ! await_display "$xvfb"; then
@@ -94,6 +97,7 @@ EOF_CONF
 # x_server=none: the script brings its own (and sets DISPLAY).
 case ${x_server:-xvfb} in
   dummy) dummy_x_server ;;
+  xvfb2) start_xvfb 800x600 ;;
   none) ;;
   *) start_xvfb ;;
 esac
@@ -215,6 +219,9 @@ unlock_with() {
     return 1
   fi
   shot "${2:-accepted}"
+  # What the caller does while the box is up: a function named in
+  # $while_accepted.
+  [[ -n ${while_accepted:-} ]] && "$while_accepted"
   xdotool key Return
   if ! wait_for 3 gone "KTVR Alert"; then
     tell_unlock_failure "the \"Password Accepted.\" box stays after Enter"

@@ -75,6 +75,26 @@ raiser_never_seen() { [[ $("$probe" raiser 3) == ontop=0\ * ]]; }
 check "a window raised every 50 ms never shows over the lock" raiser_never_seen
 shot locked_after_intruders
 
+# Another client makes a magenta window inside one of the lock's own windows,
+# where it would be drawn over the lock, and maps it again and again: it is
+# destroyed, and not one of its pixels shows after.
+made_inside_is_destroyed() {  # PARENT KIND
+  local got
+  got=$("$probe" child "$1" "$2")
+  [[ $got == "gone=yes seen=0" ]] || { echo "  $got"; return 1; }
+}
+intrusions=(
+  "the keeper's cover|$(window_of "KTVR - Cover")|override"
+  "the lock screen|$lock|plain"
+  "the composite overlay|overlay|plain"
+)
+for row in "${intrusions[@]}"; do
+  IFS='|' read -r where parent kind <<<"$row"
+  check "a window ($kind) another client makes inside $where is destroyed, and never shows" \
+    made_inside_is_destroyed "$parent" "$kind"
+done
+shot locked_after_children
+
 lock_viewable() { [ "$("$probe" mapstate "$lock")" = viewable ]; }
 xdotool windowunmap "$lock"
 check "the lock window unmapped by another client is mapped again" wait_for 3 lock_viewable
@@ -106,7 +126,14 @@ xdotool type --delay 15 "marigold"
 sleep 2
 check "after the time-out nothing is taken until Enter is pressed again" gone "KTVR Alert"
 
+# The "Password Accepted." box over the lock too.
+box_intruded() {
+  check "a window another client makes inside a box over the lock is destroyed, and never shows" \
+    made_inside_is_destroyed "$(window_of "KTVR Alert")" override
+}
+while_accepted=box_intruded
 check "the right password is accepted, with that client still pushing" unlock_with marigold
+while_accepted=
 check "Activate unlocks: lock screen gone" wait_for 5 gone "KTVR - Lock"
 check "keyboard and pointer are free after the unlock" grabs_are free
 check "the main window is back" visible "KTVR - Main"

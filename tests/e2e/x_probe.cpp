@@ -23,7 +23,7 @@
 //   x_probe find NAME              -> the id of a viewable window named NAME, the keeper's cover
 //                                  in the composite overlay included
 //   x_probe calm NAME [X Y W H]    a magenta window over the whole screen (or at X,Y, W x H)
-//                                  that just stays
+//                                  that just stays; "ready", then "button N" for each click it gets
 //   x_probe watch FILE             until FILE exists: tries to grab keyboard and pointer and looks
 //                                  at every screen pixel for the probe windows' magenta, again and
 //                                  again; -> "grabbed=N seen=M rounds=R"
@@ -41,6 +41,10 @@
 //                                  -> "magenta=N", the magenta pixels seen there
 //   x_probe sizes WID              "ready", then a line at each change of WID: "W H" for a new
 //                                  size, "state" (_NET_WM_STATE), "wm_state" (WM_STATE)
+//   x_probe child WID|overlay [override]  a magenta window made inside another client's window
+//                                  (or the composite overlay that holds the keeper's cover), mapped
+//                                  and mapped again; -> "gone=yes|no seen=N", whether it was
+//                                  destroyed and in how many of ten looks magenta showed after
 #include <fcntl.h>  // for open
 
 #include <X11/Xlib.h>   // for XGrabKeyboard, XQueryTree, XCreateSimpleWindow
@@ -519,6 +523,47 @@ int grow(Display* d, int width, int height) {
     return 0;
 }
 
+// A window another client makes inside WID, over all of WID the screen
+// shows, mapped at once and mapped again five times over half a second, as a
+// client would whose window was taken away. Once it is gone (or after five
+// seconds), the screen is looked at ten times over half a second, the window
+// mapped again before each look: a window only unmapped would show again.
+int child(Display* d, const char* parentName, bool overrideRedirect) {
+    Window parent = std::strcmp(parentName, "overlay") == 0 ? parentOf(d, keeperCover(d))
+                                                            : Window(std::strtoul(parentName, nullptr, 0));
+    XWindowAttributes p{};
+    if (parent == None || !XGetWindowAttributes(d, parent, &p)) return 1;
+    const Area screen = wholeScreen(d);
+    XSetWindowAttributes a{};
+    a.override_redirect = overrideRedirect;
+    a.background_pixel = kMagenta;
+    const Window w = XCreateWindow(d, parent, 0, 0, unsigned(std::min(p.width, screen.width)),
+                                   unsigned(std::min(p.height, screen.height)), 0, CopyFromParent, InputOutput,
+                                   CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
+    XMapRaised(d, w);
+    XSync(d, False);
+    const auto alive = [&] {
+        XWindowAttributes any{};
+        return XGetWindowAttributes(d, w, &any) != 0;
+    };
+    for (int i = 0; i < 5; ++i) {
+        pause(100);
+        XMapRaised(d, w);
+        XSync(d, False);
+    }
+    for (int i = 0; i < 100 && alive(); ++i) pause(50);
+    const bool gone = !alive();
+    int seen = 0;
+    for (int i = 0; i < 10; ++i) {
+        XMapRaised(d, w);
+        XSync(d, False);
+        pause(50);
+        seen += find(d, kMagenta, {}).count > 0;
+    }
+    std::printf("gone=%s seen=%d\n", gone ? "yes" : "no", seen);
+    return 0;
+}
+
 int mapState(Display* d, Window w) {
     XWindowAttributes a{};
     if (!XGetWindowAttributes(d, w, &a)) return 1;
@@ -704,10 +749,19 @@ int main(int argc, char* argv[]) {
         makeWindow(d, argv[2], false, false, kMagenta, areaFrom(argc - 3, argv + 3));
         std::printf("ready\n");
         std::fflush(stdout);
-        for (;;) pause(1000);
+        for (;;) {
+            while (XPending(d)) {
+                XEvent e;
+                XNextEvent(d, &e);
+                if (e.type == ButtonPress) std::printf("button %u\n", e.xbutton.button);
+                std::fflush(stdout);
+            }
+            pause(20);
+        }
     }
     if (cmd == "sizes" && argc > 2) return sizes(d, std::strtoul(argv[2], nullptr, 0));
     if (cmd == "mapstate" && argc > 2) return mapState(d, std::strtoul(argv[2], nullptr, 0));
+    if (cmd == "child" && argc > 2) return child(d, argv[2], argc > 3 && std::strcmp(argv[3], "override") == 0);
     std::fprintf(stderr, "x_probe: unknown command\n");
     return 2;
 }

@@ -8,6 +8,7 @@
 
 #include "PrivateXServer.h"
 #include "lockengine/x11/Display.h"
+#include "lockengine/x11/ForeignChildren.h"
 #include "lockengine/x11/Grabs.h"
 #include "lockengine/x11/KeepOnTop.h"
 #include "lockengine/x11/XcbReply.h"
@@ -149,5 +150,81 @@ TEST_P(TakeOverTest, GrabsMoveToTheTaker) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TheirWindow, TakeOverTest, ::testing::Bool());
+
+// A window of the lock's client, with children made by the lock and by
+// another client; the lock watches its children on a connection of its own,
+// as the program's watch connection does.
+class ForeignChildrenTest : public X11Test {
+protected:
+    static xcb_window_t childOf(xcb_connection_t* c, xcb_window_t parent) {
+        const xcb_window_t w = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, parent, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        return w;
+    }
+    static bool exists(xcb_connection_t* c, xcb_window_t w) {
+        return XcbReply<xcb_get_window_attributes_reply_t>{
+                   xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr)} != nullptr;
+    }
+};
+
+TEST_F(ForeignChildrenTest, ChildrenMadeAndMappedInAWatchedWindowAreTold) {
+    xcb_connection_t* lock = client();
+    const xcb_window_t parent = window(lock, true);
+    sync(lock);
+    xcb_connection_t* watch = client();
+    // The parent's own structure too: its own map is no child's.
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(watch, parent, XCB_CW_EVENT_MASK, &mask);
+    sync(watch);
+    xcb_unmap_window(lock, parent);
+    xcb_map_window(lock, parent);
+    xcb_connection_t* other = client();
+    const xcb_window_t intruder = childOf(other, parent);
+    xcb_map_window(other, intruder);
+    sync(other);
+
+    std::string told;
+    for (int i = 0; i < 2; ++i) {
+        testing_support::Event e = nextEvent(watch, [](xcb_generic_event_t* e) {
+            xcb_window_t p = XCB_NONE;
+            return ChildShown(e, &p) != XCB_NONE;
+        });
+        ASSERT_TRUE(e);
+        xcb_window_t p = XCB_NONE;
+        EXPECT_EQ(ChildShown(e.get(), &p), intruder);
+        EXPECT_EQ(p, parent);
+        told += (e->response_type & ~0x80) == XCB_CREATE_NOTIFY ? "made " : "mapped ";
+    }
+    EXPECT_EQ(told, "made mapped ");
+    // Whose it is: the other client's ids, not the lock's; nothing is
+    // anyone's while no mask is known.
+    EXPECT_TRUE(ClientIds::Of(other).made(intruder));
+    EXPECT_FALSE(ClientIds::Of(lock).made(intruder));
+    EXPECT_TRUE(ClientIds::Of(lock).made(parent));
+    EXPECT_FALSE(ClientIds{}.made(parent));
+}
+
+TEST_F(ForeignChildrenTest, OnlyChildrenNotKeptAreDestroyed) {
+    xcb_connection_t* lock = client();
+    const xcb_window_t parent = window(lock, true);
+    const xcb_window_t own = childOf(lock, parent);
+    xcb_map_window(lock, own);
+    sync(lock);
+    xcb_connection_t* other = client();
+    const xcb_window_t intruders[] = {childOf(other, parent), childOf(other, parent)};
+    xcb_map_window(other, intruders[0]);  // the other one unmapped: it could be mapped later
+    sync(other);
+    const ClientIds lockIds = ClientIds::Of(lock);
+    const auto keep = [&](xcb_window_t w) { return lockIds.made(w); };
+
+    xcb_connection_t* watch = client();
+    EXPECT_TRUE(DestroyForeignChildren(watch, parent, keep));
+    sync(watch);
+    EXPECT_TRUE(exists(watch, own));
+    for (const xcb_window_t w : intruders) EXPECT_FALSE(exists(watch, w));
+    // Only the lock's left: nothing more to do.
+    EXPECT_FALSE(DestroyForeignChildren(watch, parent, keep));
+}
 
 }  // namespace
