@@ -1,5 +1,6 @@
 #include "keeper/Cover.h"
 
+#include <unistd.h>
 #include <xcb/randr.h>
 
 #include <cstdlib>
@@ -37,6 +38,45 @@ bool Cover::open() {
     int screen = 0;
     c_ = xcb_connect(nullptr, &screen);
     if (xcb_connection_has_error(c_)) return false;
+    setUp(screen);
+    return true;
+}
+
+// Another client can have the server close this connection (XKillClient, as
+// xkill does; the server's grab-breaking key does it to whoever holds the
+// grabs), which takes the cover, the grab window, the grabs and the hold on
+// the overlay with it, and leaves the display as it was. A display that has
+// ended refuses every try; one that lives answers the first.
+bool Cover::reconnect() {
+    constexpr int kTries = 10;
+    constexpr useconds_t kPauseUs = 100'000;
+    xcb_connection_t* fresh = nullptr;
+    int screen = 0;
+    for (int attempt = 0; attempt < kTries && !fresh; ++attempt) {
+        if (attempt) ::usleep(kPauseUs);
+        fresh = xcb_connect(nullptr, &screen);
+        if (xcb_connection_has_error(fresh)) {
+            xcb_disconnect(fresh);
+            fresh = nullptr;
+        }
+    }
+    if (!fresh) return false;
+    xcb_disconnect(c_);
+    c_ = fresh;
+    // Nothing made on the old connection is left.
+    cover_ = grabWindow_ = overlay_ = XCB_NONE;
+    gc_ = XCB_NONE;
+    grabs_ = {};
+    managerWatch_ = {};
+    overlayAvailable_ = false;
+    largestWidth_ = largestHeight_ = 0;
+    shown_ = false;
+    setUp(screen);
+    if (message_) setMessage(message_);
+    return true;
+}
+
+void Cover::setUp(int screen) {
     screen_ = ScreenOf(c_, screen);
     screenNumber_ = screen;
     width_ = screen_->width_in_pixels;
@@ -58,7 +98,6 @@ bool Cover::open() {
         coverAtom_ = InternAtom(c_, "_KTVR_COVER");
     }
     create();
-    return true;
 }
 
 // Watched from the start: a manager may come or go while the keeper waits.
@@ -172,10 +211,16 @@ uint32_t Cover::pixel(uint8_t r, uint8_t g, uint8_t b) const {
     return channel(r, redMask_) | channel(g, greenMask_) | channel(b, blueMask_);
 }
 
+uint32_t Cover::shadePixel(Shade shade) const {
+    static constexpr uint8_t shades[][3] = {
+        {0x00, 0x80, 0x80}, {0x00, 0x68, 0x68}, {0x00, 0x98, 0x98}, {0x80, 0x00, 0x00}};
+    return pixel(shades[shade][0], shades[shade][1], shades[shade][2]);
+}
+
 void Cover::create() {
     cover_ = xcb_generate_id(c_);
     // Override-redirect: no window manager frames, moves or hides it.
-    const uint32_t values[] = {pixel(0x00, 0x80, 0x80), 1, kCoverEvents};
+    const uint32_t values[] = {shadePixel(shade_), 1, kCoverEvents};
     xcb_create_window(c_, XCB_COPY_FROM_PARENT, cover_, screen_->root, 0, 0, coverWidth(), coverHeight(), 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
                       XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
@@ -248,9 +293,8 @@ void Cover::takeFocus() {
 }
 
 void Cover::paint(Shade shade) {
-    static constexpr uint8_t shades[][3] = {
-        {0x00, 0x80, 0x80}, {0x00, 0x68, 0x68}, {0x00, 0x98, 0x98}, {0x80, 0x00, 0x00}};
-    const uint32_t value = pixel(shades[shade][0], shades[shade][1], shades[shade][2]);
+    shade_ = shade;
+    const uint32_t value = shadePixel(shade);
     xcb_change_window_attributes(c_, cover_, XCB_CW_BACK_PIXEL, &value);
     xcb_clear_area(c_, 0, cover_, 0, 0, 0, 0);
     drawMessage();

@@ -18,6 +18,11 @@ public:
     // Connects to the display of $DISPLAY and creates the cover, unmapped.
     // False when no display can be opened.
     bool open();
+    // After the connection broke: connects to the same display again (a few
+    // quick tries) and makes cover and grab window anew, unmapped and without
+    // grabs, with what the cover was told (the program's windows, the
+    // message, the shade). False when none can be had: the display is gone.
+    bool reconnect();
     int fd() const;
     xcb_window_t window() const { return cover_; }
     // The window the keeper's grabs are made on: unmapping it ends them at
@@ -75,6 +80,9 @@ public:
 
 private:
     void handle(xcb_generic_event_t* e);
+    // What the cover needs of a new connection: the screen, the atoms, the
+    // compositing manager's watch, and the cover itself.
+    void setUp(int screen);
     void create();
     void fitScreen();
     void keepOnTop();
@@ -104,6 +112,7 @@ private:
     void takeIn(xcb_window_t window);
     bool programWindow(xcb_window_t w) const { return mask_ && (w & ~mask_) == base_; }
     std::uint32_t pixel(std::uint8_t r, std::uint8_t g, std::uint8_t b) const;
+    std::uint32_t shadePixel(Shade shade) const;
 
     xcb_connection_t* c_ = nullptr;
     xcb_screen_t* screen_ = nullptr;
@@ -120,6 +129,7 @@ private:
     void findLargestScreen();
     std::uint32_t redMask_ = 0, greenMask_ = 0, blueMask_ = 0;
     bool shown_ = false;
+    Shade shade_ = Calm;
     const char* message_ = nullptr;
     xcb_gcontext_t gc_ = XCB_NONE;
     lockengine::x11::GrabState grabs_;

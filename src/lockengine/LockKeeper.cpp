@@ -98,6 +98,12 @@ void LockKeeper::take(const char* message) {
             kind_ = Kind::X11;
             grabWindow_ = grab;
         }
+    } else if (std::sscanf(message, "reconnected %u %u", &cover, &grab) == 2) {
+        // The keeper's X connection was closed by another client and made
+        // again: its windows are new, and it is told the lock as a new
+        // keeper would be.
+        grabWindow_ = grab;
+        tellLock();
     } else if (KeyMessage(message, &keysym, &textAt)) {
         // The text may be a character of the password being typed: wiped
         // once handed on.
@@ -351,6 +357,13 @@ void LockKeeper::replace() {
     socket_ = fresh.socket;
     pid_ = fresh.pid;
     grabWindow_ = 0;
+    tellLock();
+    watch();
+}
+
+// What a keeper that knows nothing of the lock in force is told of it: a new
+// one, or one that connected to the X server again.
+void LockKeeper::tellLock() {
     sendPassword();
     if (covered_) cover(base_, mask_);
     if (xConnection_ >= 0) locked(programGrab_, xConnection_);
@@ -361,7 +374,6 @@ void LockKeeper::replace() {
     if (!screen_.empty()) send(screen_.c_str());
     takeoverTries_ = 0;
     if (sessionLocked_) send("lock");
-    watch();
 }
 
 }  // namespace platform
