@@ -88,6 +88,28 @@ check "cover killed: unlocked, and no cover is left" wait_for 5 eval 'lock_gone_
 check "cover killed: the keeper answered the unlock" eval '! grep -q "the lock keeper does not answer" "$work/ktvr.log"'
 end_program
 
+# --- The cover's client killed while the keeper holds the grabs for a
+# program on its way back (started again slowly, to be sure of it): the
+# keeper takes them again at once, and the program takes the lock back from
+# the keeper as it is now.
+locked_program holding
+mv "$prog/ktvr" "$prog/ktvr.real"
+printf '#!/bin/sh\nsleep 2\nexec "$0.real" "$@"\n' >"$prog/ktvr"
+chmod +x "$prog/ktvr"
+kill -9 "$ktvr"
+check "killed while holding: the keeper holds the grabs" wait_for 5 grep -q "grabs held" "$work/ktvr.log"
+"$probe" kill "$(window_of "KTVR - Cover")"
+check "killed while holding: the keeper connects again, its cover back, its grabs held" \
+  wait_for 5 eval 'cover_again 1 && grabs_are taken'
+check "killed while holding: the program was not back yet" eval '! taken_back_times 1'
+check "killed while holding: the program comes back and takes the lock back" wait_for 15 taken_back_times 1
+check "killed while holding: its lock screen holds the grabs" wait_for 15 lock_up
+check "killed while holding: the same keeper" same_keeper
+ktvr=$(pgrep -f "^$prog/ktvr.real --locked\$" | head -1)
+check "killed while holding: the password opens the lock" unlock_with marigold holding_accepted
+check "killed while holding: unlocked, and no cover is left" wait_for 5 eval 'lock_gone_and_free && gone "KTVR - Cover"'
+end_program
+
 # --- Lock window's and cover's clients killed at once, five times, each a
 # while after the last: every time the keeper connects again, takes the
 # grabs, and starts the program again into its lock screen.

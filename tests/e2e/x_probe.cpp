@@ -47,7 +47,7 @@
 #include <X11/Xatom.h>  // for XA_WINDOW
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>  // for XTestFakeButtonEvent
-#include <xcb/xcb.h>                // for xcb_kill_client
+#include <xcb/xcb.h>               // for xcb_kill_client
 
 #include <algorithm>
 #include <chrono>
