@@ -270,7 +270,8 @@ void LockKeeper::unlocked() {
 // cover over the unlocked desktop, and take it up again when it goes on. The
 // X server is asked to close the keeper's connection, which takes its cover,
 // its grabs and its hold on the overlay with it; a keeper that goes on later
-// finds its display gone and ends, and a new one is started then.
+// reads the unlock first, finds its connection gone and, with no lock to
+// keep, ends rather than connect again, and a new one is started then.
 void LockKeeper::closeKeeperDisplay() {
     auto* x11 = qApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     auto* c = x11 ? x11->connection() : nullptr;

@@ -68,7 +68,8 @@ std::vector<std::string> Texts(const std::vector<Message>& said) {
 }
 
 bool SameFile(int a, int b) {
-    struct stat x {}, y {};
+    struct stat x {
+    }, y{};
     return ::fstat(a, &x) == 0 && ::fstat(b, &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }
 
@@ -108,8 +109,7 @@ TEST(LockKeeperReconnect, TheProgramTellsAReconnectedKeeperTheLockAsItStands) {
 
     Send(keeperEnd, "reconnected 9 10");
     const std::vector<Message> again = Said(keeperEnd);
-    EXPECT_EQ(Texts(again),
-              (std::vector<std::string>{"password " + hash, "cover 4194304 2097151", "locked 4194337"}));
+    EXPECT_EQ(Texts(again), (std::vector<std::string>{"password " + hash, "cover 4194304 2097151", "locked 4194337"}));
     ASSERT_EQ(again.size(), 3u);
     EXPECT_EQ(again[0].fd, -1);
     EXPECT_TRUE(again[2].fd >= 0 && SameFile(again[2].fd, connection));
