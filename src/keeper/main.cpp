@@ -105,8 +105,9 @@ private:
     void giveUp();
     void dropCopy();
     bool reconnect();
-    // "hello COVER GRAB", the keeper's first word to a program; `word` in
-    // place of "hello" for one it has said it to before.
+    // "hello COVER GRAB", the keeper's first word to a program; with
+    // "reconnected" in its place, the keeper's new windows after it
+    // connected again.
     std::string hello(const char* word = "hello") const;
     // Keyboard and pointer are held: the cover shows, and has the keys.
     void coverHeldScreen();
