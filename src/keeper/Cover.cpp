@@ -1,5 +1,7 @@
 #include "keeper/Cover.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -60,6 +62,48 @@ bool Cover::open() {
     int mainNumber = 0;
     c_ = xcb_connect(nullptr, &mainNumber);
     if (xcb_connection_has_error(c_)) return false;
+    setUp(mainNumber);
+    // Drawn now, while nothing waits for it: the first lock's cover shows
+    // the lock screen's look at once.
+    showScreen(screen::HeldScreen());
+    return true;
+}
+
+// Another client can have the server close this connection (XKillClient, as
+// xkill does; the server's grab-breaking key does it to whoever holds the
+// grabs), which takes the covers, the grab window, the grabs and the hold on
+// the overlays with it, and leaves the display as it was. A display that
+// has ended refuses every try; one that lives answers the first.
+bool Cover::reconnect() {
+    constexpr int kTries = 10;
+    constexpr useconds_t kPauseUs = 100'000;
+    xcb_connection_t* fresh = nullptr;
+    int mainNumber = 0;
+    for (int attempt = 0; attempt < kTries && !fresh; ++attempt) {
+        if (attempt) ::usleep(kPauseUs);
+        fresh = xcb_connect(nullptr, &mainNumber);
+        if (xcb_connection_has_error(fresh)) {
+            xcb_disconnect(fresh);
+            fresh = nullptr;
+        }
+    }
+    if (!fresh) return false;
+    // Nothing made on the old connection is left.
+    screens_.clear();
+    picture_ = LockPicture();
+    xcb_disconnect(c_);
+    c_ = fresh;
+    grabWindow_ = XCB_NONE;
+    grabs_ = {};
+    shown_ = false;
+    setUp(mainNumber);
+    showScreen(model_);
+    return true;
+}
+
+// What the covers need of a connection: the atoms, a cover for every screen,
+// the grab window and the lock screen's picture.
+void Cover::setUp(int mainNumber) {
     const xcb_atom_t opacityAtom = InternAtom(c_, "_NET_WM_WINDOW_OPACITY");
     bool overlayAvailable = false;
     xcb_atom_t coverAtom = XCB_NONE;
@@ -68,7 +112,7 @@ bool Cover::open() {
         coverAtom = InternAtom(c_, "_KTVR_COVER");
     }
     // The main screen first: it is covered first, and holds the grab window
-    // and the keeper's own words.
+    // and the lock screen's picture.
     const int screens = xcb_setup_roots_length(xcb_get_setup(c_));
     screens_.push_back(std::make_unique<ScreenCover>(c_, mainNumber, program_));
     for (int n = 0; n < screens; ++n)
@@ -77,10 +121,6 @@ bool Cover::open() {
     grabWindow_ = CreateGrabWindow(c_, mainScreen().root(), XCB_EVENT_MASK_STRUCTURE_NOTIFY);
     xcb_screen_t* main = ScreenOf(c_, mainNumber);
     picture_.open(c_, main, RootVisual(main));
-    // Drawn now, while nothing waits for it: the first lock's cover shows
-    // the lock screen's look at once.
-    showScreen(screen::HeldScreen());
-    return true;
 }
 
 int Cover::fd() const { return xcb_get_file_descriptor(c_); }
@@ -133,6 +173,7 @@ void Cover::takeFocus() {
 // Every screen's cover in the model's background: the keeper's entry
 // answers on whichever screen is looked at.
 void Cover::showScreen(const lockengine::screen::ScreenModel& model) {
+    if (&model != &model_) model_ = model;
     const lockengine::screen::Colour b = model.background;
     for (auto& screen : screens_) screen->setBackground(screen->pixel(b.r, b.g, b.b));
     picture_.setModel(model);

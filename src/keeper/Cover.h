@@ -24,6 +24,11 @@ public:
     // Connects to the display of $DISPLAY and creates the covers, unmapped.
     // False when no display can be opened.
     bool open();
+    // After the connection broke: connects to the same display again (a few
+    // quick tries) and makes the covers and the grab window anew, unmapped
+    // and without grabs, with what the cover was told (the program's windows,
+    // the screen shown). False when none can be had: the display is gone.
+    bool reconnect();
     int fd() const;
     // The cover of the main screen, $DISPLAY's, where the program runs.
     xcb_window_t window() const { return mainScreen().window(); }
@@ -83,6 +88,7 @@ public:
 private:
     void handle(xcb_generic_event_t* e);
     ScreenCover& mainScreen() const { return *screens_.front(); }
+    void setUp(int mainNumber);
 
     xcb_connection_t* c_ = nullptr;
     // Every screen of the display, the main one first.
@@ -91,6 +97,7 @@ private:
     xcb_window_t grabWindow_ = XCB_NONE;
     bool shown_ = false;
     LockPicture picture_;
+    lockengine::screen::ScreenModel model_;  // the screen shown, for a connection made again
     lockengine::x11::GrabState grabs_;
     lockengine::x11::GrabTarget grabTarget() const;
 };

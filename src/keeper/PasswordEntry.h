@@ -23,9 +23,12 @@ public:
     PasswordEntry(const PasswordEntry&) = delete;
     PasswordEntry& operator=(const PasswordEntry&) = delete;
 
-    // Reads the keyboard's layout from the X server. False when it cannot.
+    // Reads the keyboard's layout from the X server, in place of any before;
+    // the text typed so far stays. False when it cannot.
     // (PasswordEntryX11.cpp: only the X11 keeper links xkbcommon-x11.)
     bool start(xcb_connection_t* c);
+    // A layout has been read: keys can be taken.
+    bool ready() const { return state_ != nullptr; }
     // Takes the keyboard's layout as a keymap text (a Wayland seat's, which
     // may end in a NUL), in place of any before. False when it cannot.
     bool startWithKeymap(const char* text, std::size_t size);

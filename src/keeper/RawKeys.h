@@ -4,7 +4,9 @@
 // keeper's own. They reach the keeper while the program holds the grabs,
 // which is how the keeper notices a key pressed at a program that may not
 // answer. Selected only while the program holds the lock: idle, nothing
-// arrives and nothing wakes the keeper.
+// arrives and nothing wakes the keeper. The connection makes no resource of
+// its own, so no other client can have the server close it (XKillClient
+// names a client by one of its resources), as it can the cover's.
 #include <xcb/xcb.h>
 
 #include <cstdint>

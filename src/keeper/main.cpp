@@ -14,6 +14,12 @@
 // whole lock, checks its own entry against it and hands it to a program it
 // starts again. Neither reads the settings file while locked.
 //
+// Another client may have the X server close the keeper's connection
+// (XKillClient: xkill, or the server's grab-breaking key against the
+// keeper's grabs) while the display lives. While locked the keeper connects
+// again, puts its cover and grabs back as they were, and tells the program
+// its new windows; only a display that no longer answers ends it.
+//
 // A program that stops (SIGSTOP, or hung) while it holds the lock would
 // freeze it: a key pressed then (seen through XInput 2's raw events) makes
 // the keeper ask the program, and one that does not answer within three seconds
@@ -100,8 +106,11 @@ private:
     void unlockFully(const char* how);
     void giveUp();
     void dropCopy();
-    // "hello COVER GRAB", the keeper's first word to a program.
-    std::string hello() const;
+    bool reconnect();
+    // "hello COVER GRAB", the keeper's first word to a program; with
+    // "reconnected" in its place, the keeper's new windows after it
+    // connected again.
+    std::string hello(const char* word = "hello") const;
     // Keyboard and pointer are held: the cover shows, and has the keys.
     void coverHeldScreen();
     // The keeper's own entry on the cover, as typed so far.
@@ -129,11 +138,13 @@ private:
     // A lock taken over from a program that ended: only a program that has
     // taken it back, or the password, ends it.
     bool mustStay_ = false;
+    // The display no longer answers: nothing is tried on it again.
+    bool displayGone_ = false;
 };
 
-std::string Keeper::hello() const {
+std::string Keeper::hello(const char* word) const {
     char hello[kMaxMessage];
-    std::snprintf(hello, sizeof hello, "hello %u %u", unsigned(cover_.window()), unsigned(cover_.grabWindow()));
+    std::snprintf(hello, sizeof hello, "%s %u %u", word, unsigned(cover_.window()), unsigned(cover_.grabWindow()));
     return hello;
 }
 
@@ -190,7 +201,7 @@ int Keeper::run() {
         rawKeys_.handleEvents([this](uint8_t key, bool press) { onRawKey(key, press); });
         if (state_ == State::ProgramHolds && link_.unanswered(Clock::now())) onProgramStopped();
         cover_.handleEvents([this](uint8_t key, bool press) { onKey(key, press); });
-        if (cover_.broken()) {
+        if (cover_.broken() && !reconnect()) {
             // The display is gone, and with it everything there was to keep:
             // a lock kept till then is no more.
             std::fprintf(stderr, "ktvr-keeper: the X display closed\n");
@@ -285,9 +296,11 @@ void Keeper::handleMessage(std::string_view message, msghdr& m) {
         programGrab_ = grabWindow;
         cover_.ungrab();  // the program's grabs are the ones in force now
         cover_.show();
+        // Said again after the keeper connected again: no news.
+        if (link_.child() > 0 && state_ != State::ProgramHolds)
+            std::fprintf(stderr, "ktvr-keeper: the program has taken the lock back\n");
         state_ = State::ProgramHolds;
         returns_.takenBack();
-        if (link_.child() > 0) std::fprintf(stderr, "ktvr-keeper: the program has taken the lock back\n");
     } else if (std::strcmp(buffer, "unlocked") == 0) {
         // A program started into a lock that it never took refused the
         // lock: that is an end, not an unlock.
@@ -336,8 +349,15 @@ void Keeper::onProgramGone() {
         dropCopy();
         return;  // the program ended unlocked: so does the keeper
     }
-    const bool held = takeGrabsFromProgram(seenAt);
+    bool held = takeGrabsFromProgram(seenAt);
     state_ = State::Holding;
+    // The keeper's own connection closed with the program's (a client that
+    // killed both): made again first, so that the program started again is
+    // told the keeper's windows as they are now.
+    if (cover_.broken()) {
+        if (!reconnect()) return;  // the display is gone: run() ends
+        held = cover_.grabbed();
+    }
     const long long heldAt = wallNs();
     if (held)
         std::fprintf(stderr, "ktvr-keeper: the program ended while locked; grabs held at %lld ns (%lld us after)\n",
@@ -353,6 +373,37 @@ void Keeper::onProgramGone() {
     }
     if (returns_.ended(Clock::now()) == ReturnPolicy::Next::StartAgain) startProgram();
     else takeOwnEntry();
+}
+
+// The keeper's X connection broke. While locked, it is made again at once:
+// another client had the server close it (it took the cover, the grab window
+// and the keeper's grabs with it), and the display lives. The lock goes on in
+// the state it was in: grabs the keeper held are taken again, a cover shown
+// shows again, and the program is told the new windows ("reconnected") and
+// says again what the keeper was told for its lock (its windows, its grabs
+// and a copy of its connection). The password kept, an entry's text, the
+// session's Unlock and the program's ends counted so far stay as they were.
+// Unlocked there is nothing to keep: the keeper ends as when the display
+// ends, and the program starts a new one. False when it ends.
+bool Keeper::reconnect() {
+    if (state_ == State::Idle || displayGone_) return false;
+    const bool shown = cover_.shown();
+    if (!cover_.reconnect()) {
+        displayGone_ = true;
+        return false;
+    }
+    std::fprintf(stderr, "ktvr-keeper: the X connection was closed; connected again\n");
+    if (shown) cover_.show();
+    if (state_ == State::Holding || state_ == State::OwnEntry) {
+        // Tried again meanwhile should another client hold one (see run()).
+        cover_.mapGrabWindow();
+        if (cover_.grab()) coverHeldScreen();
+    }
+    // An entry started while the connection was already gone has no keymap.
+    if (state_ == State::OwnEntry && !entry_.ready() && !entry_.start(cover_.connection()))
+        std::fprintf(stderr, "ktvr-keeper: the keyboard cannot be read; the lock stays\n");
+    link_.send(hello("reconnected"));
+    return true;
 }
 
 // A key reached the program's grabs (or whoever's): a program that holds the

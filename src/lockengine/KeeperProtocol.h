@@ -47,6 +47,12 @@
 //                       seconds is taken as stopped (a program merely busy
 //                       answers well within that); the keeper ends it and
 //                       takes the lock and the password itself
+//   "reconnected COVER GRAB"  while locked, the keeper's X connection was
+//                       closed by another client (XKillClient) and made
+//                       again: COVER and GRAB are its new windows, in place
+//                       of the hello's. The program says again what it says
+//                       to a new keeper: "password", "cover", "locked" with a
+//                       new copy of its connection, "hold"
 //
 // A grab ends the moment its window is unmapped. Whoever takes the grabs
 // over (the program from the keeper, or the keeper from a program that died)

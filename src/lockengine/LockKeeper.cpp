@@ -98,6 +98,12 @@ void LockKeeper::take(const char* message) {
             kind_ = Kind::X11;
             grabWindow_ = grab;
         }
+    } else if (std::sscanf(message, "reconnected %u %u", &cover, &grab) == 2) {
+        // The keeper's X connection was closed by another client and made
+        // again: its windows are new, and it is told the lock as a new
+        // keeper would be.
+        grabWindow_ = grab;
+        tellLock();
     } else if (KeyMessage(message, &keysym, &textAt)) {
         // The text may be a character of the password being typed: wiped
         // once handed on.
@@ -264,7 +270,8 @@ void LockKeeper::unlocked() {
 // cover over the unlocked desktop, and take it up again when it goes on. The
 // X server is asked to close the keeper's connection, which takes its cover,
 // its grabs and its hold on the overlay with it; a keeper that goes on later
-// finds its display gone and ends, and a new one is started then.
+// reads the unlock first, finds its connection gone and, with no lock to
+// keep, ends rather than connect again, and a new one is started then.
 void LockKeeper::closeKeeperDisplay() {
     auto* x11 = qApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     auto* c = x11 ? x11->connection() : nullptr;
@@ -351,6 +358,13 @@ void LockKeeper::replace() {
     socket_ = fresh.socket;
     pid_ = fresh.pid;
     grabWindow_ = 0;
+    tellLock();
+    watch();
+}
+
+// What a keeper that knows nothing of the lock in force is told of it: a new
+// one, or one that connected to the X server again.
+void LockKeeper::tellLock() {
     sendPassword();
     if (covered_) cover(base_, mask_);
     if (xConnection_ >= 0) locked(programGrab_, xConnection_);
@@ -361,7 +375,6 @@ void LockKeeper::replace() {
     if (!screen_.empty()) send(screen_.c_str());
     takeoverTries_ = 0;
     if (sessionLocked_) send("lock");
-    watch();
 }
 
 }  // namespace platform

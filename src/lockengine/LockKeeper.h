@@ -94,6 +94,7 @@ public:
 private:
     LockKeeper(int socket, int pid, std::string program, std::string settings);
     void replace();
+    void tellLock();
     bool send(const char* text, int fd = -1);
     // Waits up to `ms` for `answer`; other messages are taken in passing.
     bool await(const char* answer, int ms);

@@ -7,7 +7,11 @@
 // Grabs are made on Qt's own X connection, so that the lock screen and its
 // boxes receive the keys and clicks. The windows of other clients are watched
 // on a second connection of the core's own: event masks belong to a
-// connection, and Qt's masks on the root stay as Qt set them.
+// connection, and Qt's masks on the root stay as Qt set them. That one makes
+// no resource (no window, no picture, no font): XKillClient names the client
+// to close by one of its resources, so no other client can have the server
+// close it. Qt's connection closed so ends the program, and the keeper takes
+// that lock over as from any program that ended.
 #include <QAbstractNativeEventFilter>
 #include <QPointer>
 #include <QRect>

@@ -45,12 +45,16 @@
 //                                  (or the composite overlay that holds the keeper's cover), mapped
 //                                  and mapped again; -> "gone=yes|no seen=N", whether it was
 //                                  destroyed and in how many of ten looks magenta showed after
+//   x_probe kill WID...            closes the X connection of the client that made each window,
+//                                  all in one go, as xkill does for one; fails when the server
+//                                  refused any
 #include <fcntl.h>  // for open
 
 #include <X11/Xlib.h>   // for XGrabKeyboard, XQueryTree, XCreateSimpleWindow
 #include <X11/Xatom.h>  // for XA_WINDOW
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>  // for XTestFakeButtonEvent
+#include <xcb/xcb.h>               // for xcb_kill_client
 
 #include <algorithm>
 #include <chrono>
@@ -60,6 +64,7 @@
 #include <ctime>
 #include <string>
 #include <thread>
+#include <vector>
 
 // For GetReq: the one RandR request the probe sends, without libXrandr.
 #include <X11/Xlibint.h>
@@ -711,6 +716,29 @@ int sizes(Display* d, Window w) {
     }
 }
 
+// XKillClient for each window, the requests sent in one write: the server
+// carries them out back to back, and the clients' connections end together.
+int killClients(int count, char* windows[]) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) return 2;
+    std::vector<xcb_void_cookie_t> kills;
+    for (int i = 0; i < count; ++i) {
+        // 0 would be AllTemporary: every client's resources kept after its end.
+        const unsigned long window = std::strtoul(windows[i], nullptr, 0);
+        if (window == 0) return 2;
+        kills.push_back(xcb_kill_client_checked(c, xcb_window_t(window)));
+    }
+    xcb_flush(c);
+    int refused = 0;
+    for (const xcb_void_cookie_t kill : kills)
+        if (xcb_generic_error_t* error = xcb_request_check(c, kill)) {
+            ++refused;
+            std::free(error);
+        }
+    xcb_disconnect(c);
+    return refused ? 1 : 0;
+}
+
 int main(int argc, char* argv[]) {
     XSetErrorHandler(ignoreErrors);
     Display* d = XOpenDisplay(nullptr);
@@ -762,6 +790,7 @@ int main(int argc, char* argv[]) {
     if (cmd == "sizes" && argc > 2) return sizes(d, std::strtoul(argv[2], nullptr, 0));
     if (cmd == "mapstate" && argc > 2) return mapState(d, std::strtoul(argv[2], nullptr, 0));
     if (cmd == "child" && argc > 2) return child(d, argv[2], argc > 3 && std::strcmp(argv[3], "override") == 0);
+    if (cmd == "kill" && argc > 2) return killClients(argc - 2, argv + 2);
     std::fprintf(stderr, "x_probe: unknown command\n");
     return 2;
 }
