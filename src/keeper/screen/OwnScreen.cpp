@@ -21,20 +21,6 @@ constexpr int kTopBand = 49, kBottomBand = 65, kLeftBand = 42, kRightBand = 49;
 // The field shows at most this many marks, whatever the length typed.
 constexpr std::size_t kMostMarks = 24;
 
-ScreenItem Band(ScreenItem::Edge edge, Box box, const char* text) {
-    ScreenItem band;
-    band.edge = edge;
-    band.box = box;
-    band.text = text;
-    band.filled = true;
-    band.foreground = kNavy;
-    band.background = kLightGrey;
-    band.points = 24;
-    band.bold = true;
-    band.align = ScreenItem::Align::Centre;
-    return band;
-}
-
 ScreenItem Words(Box box, const char* text, Colour colour, double points, bool bold) {
     ScreenItem words;
     words.box = box;
@@ -45,6 +31,16 @@ ScreenItem Words(Box box, const char* text, Colour colour, double points, bool b
     words.wrap = true;
     words.align = ScreenItem::Align::Centre;
     return words;
+}
+
+// A grey band along an edge, its words (the title, or none) navy and bold.
+ScreenItem Band(ScreenItem::Edge edge, Box box, const char* text) {
+    ScreenItem band = Words(box, text, kNavy, 24, true);
+    band.edge = edge;
+    band.filled = true;
+    band.background = kLightGrey;
+    band.wrap = false;
+    return band;
 }
 
 // The background and the four bands, the title in the top one.
